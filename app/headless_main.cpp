@@ -1,0 +1,24 @@
+// zan-headless: runs the calculator with an in-memory screen, keys from a key script, snapshots.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "calculator/program.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/runner.h"
+
+int main(int argc, char** argv) {
+  zan::platform::RunnerOptions options;
+  if (!zan::platform::parseRunnerArguments(argc, argv, options)) return 2;
+  auto steps = zan::platform::loadKeyScript(options);
+  if (!steps) return 2;
+  zan::platform::HeadlessHost host(std::move(*steps), options.outputDirectory);
+  try {
+    const int status = zan::calculator::runCalculator(host);
+    host.writeFinalSnapshot();
+    return status;
+  } catch (const zan::platform::KeyScriptEnded&) {
+    return 3;
+  }
+}

@@ -1,0 +1,21 @@
+// The code page 437 screen character set: each of the 256 codes as the Unicode character it shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zan::platform {
+
+/// Unicode code point shown for each code page 437 code. Code 0 is blank (U+0020 here); codes
+/// 1–31 and 127 are the graphic characters (☺ ☻ ♥ … ⌂), not control characters.
+extern const std::array<char32_t, 256> kCp437ToUnicode;
+
+/// The code page 437 code of a Unicode character, if it has one. Code 0 has no character.
+std::optional<uint8_t> cp437FromUnicode(char32_t character);
+
+/// Appends the UTF-8 encoding of a code point.
+void appendUtf8(std::string& out, char32_t character);
+
+}  // namespace zan::platform

@@ -1,0 +1,53 @@
+// Plays a key script as a person would type it: one press each time the program waits.
+#include "platform/headless/headless_host.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/headless/snapshot.h"
+
+namespace zan::platform {
+
+HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory)
+    : steps_(std::move(steps)), outputDirectory_(std::move(outputDirectory)) {}
+
+void HeadlessHost::present(const Frame& frame, int, int) {
+  // A copy, so the final snapshot can be written after the program's display is gone.
+  pixels_.assign(frame.pixels, frame.pixels + kRasterWidth * kRasterHeight);
+  text_.assign(frame.text, frame.text + kTextColumns * kTextRows);
+}
+
+std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
+  // Nothing is typed ahead: a key arrives only when the program waits for one.
+  if (!wait) return std::nullopt;
+  while (next_ < steps_.size() && !steps_[next_].snapshot.empty()) {
+    snapshot(steps_[next_].snapshot);
+    ++next_;
+  }
+  if (next_ == steps_.size()) {
+    writeFinalSnapshot();
+    std::fputs("zan-headless: key script ended\n", stderr);
+    throw KeyScriptEnded{};
+  }
+  return steps_[next_++].event;
+}
+
+void HeadlessHost::writeStandardOutput(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void HeadlessHost::snapshot(const std::string& name) {
+  if (pixels_.empty()) return;
+  if (!writeSnapshot(outputDirectory_, name, Frame{pixels_.data(), text_.data()})) {
+    snapshotFailure_ = "cannot write the snapshot " + outputDirectory_ + "/" + name;
+    std::fprintf(stderr, "zan-headless: %s\n", snapshotFailure_.c_str());
+  }
+}
+
+bool HeadlessHost::writeFinalSnapshot() {
+  snapshot("final");
+  return snapshotFailure_.empty();
+}
+
+}  // namespace zan::platform

@@ -1,0 +1,46 @@
+// The host of zan-headless: an in-memory screen, keys from a key script delivered one press per
+// wait, snapshots on request, and standard output passed through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless/key_script.h"
+#include "platform/host.h"
+
+namespace zan::platform {
+
+/// Thrown out of a wait when the key script has run out; zan-headless then exits with status 3.
+struct KeyScriptEnded {};
+
+class HeadlessHost : public Host {
+ public:
+  /// A host that plays `steps` and writes snapshots into `outputDirectory`.
+  HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory);
+
+  void present(const Frame& frame, int firstRow, int lastRow) override;
+  std::optional<KeyEvent> nextKeyEvent(bool wait) override;
+  void beep() override {}
+  void writeStandardOutput(std::string_view bytes) override;
+  bool consoleIsInteractive() const override { return false; }
+  bool windowIsConsole() const override { return false; }
+
+  /// Writes final.png and final.txt of the last frame presented. False on failure.
+  bool writeFinalSnapshot();
+  /// The last failure to write a snapshot, for the runner to report; empty when there was none.
+  [[nodiscard]] const std::string& snapshotFailure() const { return snapshotFailure_; }
+
+ private:
+  void snapshot(const std::string& name);
+
+  std::vector<ScriptStep> steps_;
+  size_t next_ = 0;
+  std::string outputDirectory_;
+  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> text_;
+  std::string snapshotFailure_;
+};
+
+}  // namespace zan::platform

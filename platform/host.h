@@ -1,0 +1,104 @@
+// What the console services need from the machine underneath. Each platform (the window, the
+// headless runner) implements this interface; nothing above platform/ talks to the machine directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zan::platform {
+
+inline constexpr int kRasterWidth = 640;
+inline constexpr int kRasterHeight = 480;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 30;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+/// One colour of the palette, each component on the scale 0..63.
+struct PaletteEntry {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+/// The standard 16-colour palette, indexed by colour number.
+inline constexpr std::array<PaletteEntry, 16> kPalette = {{
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
+}};
+
+/// A palette component 0..63 as an 8-bit intensity, rounded.
+constexpr uint8_t expandComponent(uint8_t component) {
+  return static_cast<uint8_t>((component * 255 + 31) / 63);
+}
+
+/// What the program shows: the raster of colour numbers (640 × 480, row by row) and the text grid
+/// (80 × 30 code page 437 characters, row by row). Both stay valid for the whole run.
+struct Frame {
+  const uint8_t* pixels = nullptr;
+  const uint8_t* text = nullptr;
+};
+
+/// One keystroke for the type-ahead buffer: a character byte, or an extended key by scan code.
+struct Keystroke {
+  bool extended = false;
+  uint8_t code = 0;
+
+  friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+/// What the keyboard reports.
+struct KeyEvent {
+  enum class Kind {
+    Press,  ///< a key was pressed; `keystroke` is what it typed, if anything (not for Shift alone)
+    Text,   ///< a keystroke that belongs to a press already reported (text after a key press)
+    Break,  ///< Ctrl+Break was pressed: a press that records a break request and types nothing
+    Close,  ///< the user closed the window
+  };
+  Kind kind = Kind::Press;
+  std::optional<Keystroke> keystroke;
+};
+
+/// The machine: presentation, keys, bell and console.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  /// Shows the frame; pixel rows firstRow..lastRow (inclusive) changed since the last call.
+  virtual void present(const Frame& frame, int firstRow, int lastRow) = 0;
+
+  /// The next key event. With `wait` false only an event that has already arrived is returned;
+  /// with `wait` true the call blocks (using no CPU) until one arrives.
+  virtual std::optional<KeyEvent> nextKeyEvent(bool wait) = 0;
+
+  /// Sounds the bell.
+  virtual void beep() = 0;
+
+  /// Writes bytes to the process's standard output, unchanged.
+  virtual void writeStandardOutput(std::string_view bytes) = 0;
+
+  /// True when standard input and output are both the console (so the end of the program may ask
+  /// for a key there).
+  virtual bool consoleIsInteractive() const = 0;
+
+  /// True when the console is the program's own window, so console output is shown on its screen.
+  virtual bool windowIsConsole() const = 0;
+};
+
+}  // namespace zan::platform
