@@ -1,0 +1,39 @@
+# The two commands a newcomer needs: `make run` opens the calculator, `make test` runs every test
+# (warnings as errors, then again under AddressSanitizer and UndefinedBehaviorSanitizer).
+
+BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev unifont libpng-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth
+
+.PHONY: run test build deps-run deps-test bench format clean
+
+run: deps-run
+	cmake --preset dev
+	cmake --build --preset dev
+	./build/dev/app/zan
+
+build: deps-run
+	cmake --preset dev
+	cmake --build --preset dev
+
+test: deps-test
+	cmake --preset ci
+	cmake --build --preset ci
+	ctest --preset ci
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+bench: build
+	bench/run build/dev
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build
+
+deps-run:
+	@tools/install_packages $(BUILD_PACKAGES)
+
+deps-test:
+	@tools/install_packages $(TEST_PACKAGES)
