@@ -1,0 +1,45 @@
+// Runs zan-headless with a key script in a fresh directory and reads back its snapshots, for the
+// end-to-end tests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zan::testing {
+
+/// One snapshot: the colour number of every pixel and the text grid's 30 rows (UTF-8, 80 characters).
+struct Snapshot {
+  std::vector<uint8_t> pixels;
+  std::vector<std::string> rows;
+
+  [[nodiscard]] uint8_t pixel(int x, int y) const { return pixels[static_cast<size_t>(y * 640 + x)]; }
+  /// The text of row `row` (1–30), columns `column` (1–80) on, `length` characters (UTF-8 aware).
+  [[nodiscard]] std::string text(int row, int column, size_t length) const;
+  /// The colours used by the glyph pixels of the cells row/column.. (those not colour 0).
+  [[nodiscard]] std::vector<uint8_t> inkColors(int row, int column, size_t length) const;
+};
+
+/// What one run of zan-headless gave.
+struct HeadlessRun {
+  int status = -1;
+  std::string standardOutput;
+  std::string standardError;
+  /// The directory the run worked in: snapshots, saved files.
+  std::string directory;
+
+  [[nodiscard]] Snapshot snapshot(const std::string& name) const;
+  /// The bytes of a file the run left in its directory.
+  [[nodiscard]] std::string file(const std::string& name) const;
+};
+
+/// Runs zan-headless (env ZAN_HEADLESS) on `script` in a new temporary directory, with the extra
+/// environment entries `environment` (NAME=value), and waits for it to end.
+HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment = {});
+
+/// Reads a 4-bit palette PNG written by zan-headless into colour numbers.
+std::vector<uint8_t> readPalettePng(const std::string& path);
+
+}  // namespace zan::testing
