@@ -75,6 +75,26 @@ struct KeyEvent {
   std::optional<Keystroke> keystroke;
 };
 
+/// How a run of the command interpreter ended.
+enum class InterpreterOutcome {
+  Exited,        ///< it ran and has exited (its status is not looked at)
+  OutOfMemory,   ///< it could not be started for lack of memory or processes
+  CannotStart,   ///< it could not be started for any other reason (no such program, ...)
+  WindowClosed,  ///< the user closed the window while it ran; it has been ended
+};
+
+/// Where the command interpreter's output goes while it runs.
+class InterpreterConsole {
+ public:
+  virtual ~InterpreterConsole() = default;
+  /// Shows bytes the interpreter wrote, at the screen's cursor.
+  virtual void show(std::string_view bytes) = 0;
+  /// Called before the host waits for the interpreter or a key: the screen is presented then.
+  virtual void beforeWait() = 0;
+  /// Called when the wait is over, before anything else is shown.
+  virtual void afterWait() = 0;
+};
+
 /// The machine: presentation, keys, bell and console.
 class Host {
  public:
@@ -99,6 +119,14 @@ class Host {
 
   /// True when the console is the program's own window, so console output is shown on its screen.
   virtual bool windowIsConsole() const = 0;
+
+  /// Runs the command interpreter (the machine's choice: COMSPEC, ...) with an empty command line
+  /// and returns when it exits. Its output goes to `console`; the keys typed meanwhile go to it.
+  /// A machine without an interpreter cannot start one.
+  virtual InterpreterOutcome runInterpreter(InterpreterConsole& console) {
+    (void)console;
+    return InterpreterOutcome::CannotStart;
+  }
 };
 
 }  // namespace zan::platform

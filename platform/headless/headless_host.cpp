@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "platform/headless/snapshot.h"
+#include "platform/posix/interpreter.h"
+
+extern char** environ;
 
 namespace zan::platform {
 
@@ -35,6 +38,10 @@ std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
 void HeadlessHost::writeStandardOutput(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
+}
+
+InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {
+  return runInterpreterWithoutInput(console, environ);
 }
 
 void HeadlessHost::snapshot(const std::string& name) {

@@ -26,6 +26,8 @@ class HeadlessHost : public Host {
   void writeStandardOutput(std::string_view bytes) override;
   bool consoleIsInteractive() const override { return false; }
   bool windowIsConsole() const override { return false; }
+  /// The interpreter runs with no input; its output goes to the in-memory screen.
+  InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 
   /// Writes final.png and final.txt of the last frame presented. False on failure.
   bool writeFinalSnapshot();

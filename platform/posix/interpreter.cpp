@@ -1,0 +1,175 @@
+// Choosing, starting and waiting for the command interpreter.
+#include "platform/posix/interpreter.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace zan::platform {
+
+namespace {
+
+std::string_view entryValue(char** environment, std::string_view prefix) {
+  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.substr(0, prefix.size()) == prefix) return text.substr(prefix.size());
+  }
+  return {};
+}
+
+bool hasEntry(char** environment, std::string_view prefix) {
+  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+InterpreterOutcome outcomeOf(int error) {
+  return error == ENOMEM || error == EAGAIN ? InterpreterOutcome::OutOfMemory
+                                            : InterpreterOutcome::CannotStart;
+}
+
+}  // namespace
+
+std::string chooseInterpreter(char** environment) {
+  if (hasEntry(environment, "COMSPEC=")) return std::string(entryValue(environment, "COMSPEC="));
+  struct stat info {};
+  if (::stat("/COMMAND.COM", &info) == 0 && S_ISREG(info.st_mode)) return "/COMMAND.COM";
+  const std::string_view shell = entryValue(environment, "SHELL=");
+  if (!shell.empty()) return std::string(shell);
+  return "/bin/sh";
+}
+
+InterpreterProcess::~InterpreterProcess() {
+  if (pid_ > 0) terminate();
+  closeOutput();
+}
+
+void InterpreterProcess::closeOutput() {
+  if (outputFd_ >= 0) ::close(outputFd_);
+  outputFd_ = -1;
+}
+
+InterpreterOutcome InterpreterProcess::start(const std::string& program, char** environment, Io io) {
+  io_ = io;
+  // Everything the child needs is made before the fork: after it only exec and _exit are called.
+  std::vector<std::string> entries;
+  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).substr(0, 5) != "TERM=") entries.emplace_back(*entry);
+  }
+  entries.emplace_back("TERM=dumb");
+  std::vector<char*> envp;
+  for (auto& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+
+  int errorPipe[2] = {-1, -1};
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return outcomeOf(errno);
+  int outputPipe[2] = {-1, -1};
+  if (io == Io::OutputPipe && ::pipe2(outputPipe, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(errorPipe[0]);
+    ::close(errorPipe[1]);
+    return outcomeOf(error);
+  }
+  const int devNull = io == Io::OutputPipe ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+
+  pid_t pid = -1;
+  if (io == Io::PseudoTerminal) {
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(kTextRows - 1);
+    size.ws_col = static_cast<unsigned short>(kTextColumns);
+    int master = -1;
+    pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid > 0) outputFd_ = master;
+  } else {
+    pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);  // its own group, so a hang-up reaches whatever it starts
+      ::dup2(devNull, 0);
+      ::dup2(outputPipe[1], 1);
+      ::dup2(outputPipe[1], 2);
+    }
+  }
+  if (pid == 0) {
+    ::execve(path.c_str(), argv, envp.data());
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  const int forkError = errno;
+  ::close(errorPipe[1]);
+  if (devNull >= 0) ::close(devNull);
+  if (io == Io::OutputPipe) {
+    ::close(outputPipe[1]);
+    if (pid > 0) {
+      outputFd_ = outputPipe[0];
+    } else {
+      ::close(outputPipe[0]);
+    }
+  }
+  if (pid < 0) {
+    ::close(errorPipe[0]);
+    return outcomeOf(forkError);
+  }
+  pid_ = pid;
+  int execError = 0;
+  ssize_t got = -1;
+  do {
+    got = ::read(errorPipe[0], &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+  ::close(errorPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof execError)) {
+    wait();
+    closeOutput();
+    return outcomeOf(execError);
+  }
+  return InterpreterOutcome::Exited;
+}
+
+void InterpreterProcess::wait() {
+  if (pid_ <= 0) return;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+void InterpreterProcess::terminate() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGHUP);
+  ::kill(pid_, SIGHUP);
+  closeOutput();
+  wait();
+}
+
+InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment) {
+  InterpreterProcess process;
+  const InterpreterOutcome started =
+      process.start(chooseInterpreter(environment), environment, InterpreterProcess::Io::OutputPipe);
+  if (started != InterpreterOutcome::Exited) return started;
+  char buffer[4096];
+  for (;;) {
+    console.beforeWait();
+    const ssize_t got = ::read(process.outputFd(), buffer, sizeof buffer);
+    console.afterWait();
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    console.show(std::string_view(buffer, static_cast<size_t>(got)));
+  }
+  process.wait();
+  return InterpreterOutcome::Exited;
+}
+
+}  // namespace zan::platform

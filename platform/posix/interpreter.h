@@ -1,0 +1,53 @@
+// The command interpreter on POSIX: which program it is, and running it on a pseudo-terminal (the
+// window types into it) or with its output on a pipe and no input (the headless runner).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace zan::platform {
+
+/// The interpreter to run: the value of the first environment entry that begins with exactly
+/// "COMSPEC="; else "/COMMAND.COM" where that file exists; else $SHELL; else "/bin/sh".
+std::string chooseInterpreter(char** environment);
+
+/// One run of the interpreter as a child process.
+class InterpreterProcess {
+ public:
+  enum class Io {
+    PseudoTerminal,  ///< stdin, stdout and stderr on a new pseudo-terminal; keys go to `inputFd`
+    OutputPipe,      ///< stdin from /dev/null, stdout and stderr into a pipe
+  };
+
+  InterpreterProcess() = default;
+  InterpreterProcess(const InterpreterProcess&) = delete;
+  InterpreterProcess& operator=(const InterpreterProcess&) = delete;
+  /// Ends a process still running (hang-up to its process group) and closes the descriptors.
+  ~InterpreterProcess();
+
+  /// Starts `program` with an empty command line and TERM=dumb. Exited means it is running.
+  InterpreterOutcome start(const std::string& program, char** environment, Io io);
+  /// Where the interpreter's output is read; end of file (or EIO) once it is gone.
+  [[nodiscard]] int outputFd() const { return outputFd_; }
+  /// Where typed keys are written (the pseudo-terminal), or -1.
+  [[nodiscard]] int inputFd() const { return io_ == Io::PseudoTerminal ? outputFd_ : -1; }
+  /// Waits until the process has exited.
+  void wait();
+  /// Hangs up on the process's group and waits for it.
+  void terminate();
+
+ private:
+  void closeOutput();
+
+  pid_t pid_ = -1;
+  int outputFd_ = -1;
+  Io io_ = Io::OutputPipe;
+};
+
+/// Runs the interpreter with no input and its output shown on `console`, until it exits.
+InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment);
+
+}  // namespace zan::platform

@@ -1,0 +1,103 @@
+// The command interpreter: which program is chosen, and running one for real.
+#include "platform/posix/interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace zan::platform {
+namespace {
+
+struct Environment {
+  explicit Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {
+    for (auto& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+  }
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+TEST(InterpreterTest, ChoosesTheFirstExactComspecEntry) {
+  struct stat info {};
+  const bool commandCom = ::stat("/COMMAND.COM", &info) == 0;
+  struct Case {
+    std::vector<std::string> entries;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"PATH=/bin", "COMSPEC=/opt/first", "COMSPEC=/opt/second"}, "/opt/first"},
+      {{"comspec=/lower", "COMSPECX=/longer", "SHELL=/bin/bash"}, commandCom ? "/COMMAND.COM" : "/bin/bash"},
+      {{"COMSPEC="}, ""},
+      {{}, commandCom ? "/COMMAND.COM" : "/bin/sh"},
+  };
+  for (const auto& c : cases) {
+    Environment environment(c.entries);
+    EXPECT_EQ(chooseInterpreter(environment.get()), c.expected);
+  }
+}
+
+class CollectingConsole : public InterpreterConsole {
+ public:
+  void show(std::string_view bytes) override { output += bytes; }
+  void beforeWait() override { ++waits; }
+  void afterWait() override {}
+  std::string output;
+  int waits = 0;
+};
+
+std::string scriptPath(const std::string& body) {
+  std::string path = ::testing::TempDir() + "/zan-interpreter-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  ::close(fd);
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(InterpreterTest, RunsTheProgramAndShowsItsOutput) {
+  const std::string script = scriptPath("echo \"hello from $TERM\"\nread line || echo no-input\n");
+  Environment environment({"COMSPEC=" + script, "TERM=xterm"});
+  CollectingConsole console;
+  EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::Exited);
+  EXPECT_EQ(console.output, "hello from dumb\nno-input\n");
+  EXPECT_GT(console.waits, 0);
+}
+
+TEST(InterpreterTest, AMissingProgramCannotStart) {
+  for (const std::string program : {"/no/such/interpreter", "/", ""}) {
+    Environment environment({"COMSPEC=" + program});
+    CollectingConsole console;
+    EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::CannotStart)
+        << program;
+    EXPECT_EQ(console.output, "");
+  }
+}
+
+TEST(InterpreterTest, OnAPseudoTerminalTheKeysReachIt) {
+  const std::string script = scriptPath("read line\necho \"got $line\"\n");
+  Environment environment({"COMSPEC=" + script});
+  InterpreterProcess process;
+  ASSERT_EQ(process.start(chooseInterpreter(environment.get()), environment.get(),
+                          InterpreterProcess::Io::PseudoTerminal),
+            InterpreterOutcome::Exited);
+  ASSERT_EQ(::write(process.inputFd(), "abc\r", 4), 4);
+  std::string output;
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = ::read(process.outputFd(), buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<size_t>(got));
+  }
+  process.wait();
+  EXPECT_NE(output.find("got abc"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace zan::platform
