@@ -15,6 +15,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "console/glyphs.h"
+#include "platform/cp437.h"
+
 extern char** environ;
 
 namespace zan::testing {
@@ -63,6 +66,46 @@ std::vector<uint8_t> Snapshot::inkColors(int row, int column, size_t length) con
     }
   }
   return colors;
+}
+
+::testing::AssertionResult showsText(const Snapshot& snapshot, int row, int column, std::string_view text,
+                                     uint8_t color) {
+  std::string expected;
+  for (const char c : text)
+    platform::appendUtf8(expected, platform::kCp437ToUnicode[static_cast<uint8_t>(c)]);
+  const std::string shown = snapshot.text(row, column, text.size());
+  if (shown != expected) {
+    return ::testing::AssertionFailure() << "row " << row << " column " << column << " shows \"" << shown
+                                         << "\", not \"" << expected << "\"";
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto& glyph = console::kGlyphs[static_cast<uint8_t>(text[i])];
+    const int left = (column - 1 + static_cast<int>(i)) * 8;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool on = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+        const uint8_t got = snapshot.pixel(left + x, (row - 1) * 16 + y);
+        if (got != (on ? color : 0)) {
+          return ::testing::AssertionFailure()
+                 << "row " << row << " column " << column + static_cast<int>(i) << ": pixel (" << x << ", "
+                 << y << ") has colour " << int{got} << ", not " << (on ? int{color} : 0);
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isBlack(const Snapshot& snapshot, int row, int column, int length) {
+  for (int y = (row - 1) * 16; y < row * 16; ++y) {
+    for (int x = (column - 1) * 8; x < (column - 1 + length) * 8; ++x) {
+      if (snapshot.pixel(x, y) != 0) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of row " << row
+                                             << " has colour " << int{snapshot.pixel(x, y)};
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::vector<uint8_t> readPalettePng(const std::string& path) {

@@ -2,6 +2,8 @@
 // end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,6 +23,14 @@ struct Snapshot {
   /// The colours used by the glyph pixels of the cells row/column.. (those not colour 0).
   [[nodiscard]] std::vector<uint8_t> inkColors(int row, int column, size_t length) const;
 };
+
+/// Expects `text` (code page 437 bytes) on row/column.. of the snapshot, both in the text grid and
+/// on the pixels: each cell exactly its glyph in `color` on black.
+::testing::AssertionResult showsText(const Snapshot& snapshot, int row, int column, std::string_view text,
+                                     uint8_t color);
+
+/// Expects the cells row/column.. to be entirely colour 0.
+::testing::AssertionResult isBlack(const Snapshot& snapshot, int row, int column, int length);
 
 /// What one run of zan-headless gave.
 struct HeadlessRun {
