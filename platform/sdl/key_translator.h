@@ -1,0 +1,48 @@
+// Turns the window's key events into the keyboard's: a press for every key, typed characters in code
+// page 437, PC BIOS scan codes for the keys that type no character, and Ctrl+Break as a flag.
+#pragma once
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace zan::platform {
+
+/// What one key going down (or repeating) amounts to.
+struct KeyDown {
+  /// The event for the keyboard; none when the window keeps the press for itself (Alt+Enter).
+  std::optional<KeyEvent> event;
+  /// The press asks the window to switch between full screen and windowed.
+  bool toggleFullScreen = false;
+};
+
+/// Translates SDL key and text events, in the order they arrive. It keeps only the modifier state
+/// of the last key event, which decides what a following text event means.
+class KeyTranslator {
+ public:
+  /// A key went down: `modifiers` is SDL's modifier state with this key included (the event's
+  /// `keysym.mod`). A key that types a character gives a press without a keystroke; its character
+  /// comes with the text event that follows.
+  KeyDown keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers);
+
+  /// A key went up; only its modifier state is kept.
+  void keyUp(uint16_t modifiers) { modifiers_ = modifiers; }
+
+  /// Text from the layout or the input method: one Text event for each character that has a code
+  /// page 437 code (others are dropped). Nothing while Ctrl or the left Alt is held, unless AltGr is.
+  [[nodiscard]] std::vector<KeyEvent> textInput(std::string_view utf8) const;
+
+  /// The window lost the keyboard focus: held modifiers are forgotten, lock states kept.
+  void focusLost() { modifiers_ &= KMOD_NUM | KMOD_CAPS | KMOD_SCROLL; }
+
+ private:
+  uint16_t modifiers_ = 0;
+};
+
+}  // namespace zan::platform

@@ -1,0 +1,48 @@
+// Opening size, scaling and palette expansion of the raster.
+#include "platform/sdl/presentation.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zan::platform {
+
+namespace {
+// Room kept for the window's title bar and frame when deciding whether twice the raster fits.
+constexpr int kDecorationAllowance = 40;
+}  // namespace
+
+int openingScale(int usableWidth, int usableHeight) {
+  const bool room =
+      usableWidth >= 2 * kRasterWidth && usableHeight >= 2 * kRasterHeight + kDecorationAllowance;
+  return room ? 2 : 1;
+}
+
+PixelRect fitRaster(int outputWidth, int outputHeight) {
+  const int factor = std::max(1, std::min(outputWidth / kRasterWidth, outputHeight / kRasterHeight));
+  const int width = kRasterWidth * factor;
+  const int height = kRasterHeight * factor;
+  return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+std::array<uint32_t, 16> paletteArgb() {
+  std::array<uint32_t, 16> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const PaletteEntry& entry = kPalette[i];
+    colours[i] = 0xFF000000u | (uint32_t{expandComponent(entry.red)} << 16) |
+                 (uint32_t{expandComponent(entry.green)} << 8) | uint32_t{expandComponent(entry.blue)};
+  }
+  return colours;
+}
+
+void expandRows(const uint8_t* pixels, int firstRow, int lastRow, uint32_t* destination, int pitchBytes,
+                const std::array<uint32_t, 16>& palette) {
+  auto* rowStart = reinterpret_cast<uint8_t*>(destination);
+  for (int y = firstRow; y <= lastRow; ++y) {
+    const uint8_t* source = pixels + static_cast<ptrdiff_t>(y) * kRasterWidth;
+    auto* target = reinterpret_cast<uint32_t*>(rowStart);
+    for (int x = 0; x < kRasterWidth; ++x) target[x] = palette[source[x] & 0x0F];
+    rowStart += pitchBytes;
+  }
+}
+
+}  // namespace zan::platform

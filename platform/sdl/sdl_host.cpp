@@ -1,0 +1,175 @@
+// The window: opening it, presenting frames scaled through the palette, and turning the window's
+// events into key events while blocking in SDL's wait.
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/sdl/presentation.h"
+#include "platform/sdl/standard_streams.h"
+
+namespace zan::platform {
+
+namespace {
+
+constexpr const char* kTitle = "ZAN Tank Calculator";
+
+uint32_t videoWithHints() {
+  // A calculator has no business keeping the screen saver away or bypassing the compositor.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  return SDL_INIT_VIDEO;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  throw WindowUnavailable(what + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+SdlHost::SdlHost()
+    : video_(videoWithHints()),
+      tonePlayedEvent_(SDL_RegisterEvents(1)),
+      beeper_(tonePlayedEvent_),
+      palette_(paletteArgb()),
+      consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
+      windowIsConsole_(!isRedirected(1)) {
+  if (!video_.ok()) fail("no video");
+  SDL_Rect usable{};
+  const int scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
+  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kRasterWidth * scale,
+                                 kRasterHeight * scale,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window_) fail("no window");
+  SDL_SetWindowMinimumSize(window_.get(), kRasterWidth, kRasterHeight);
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) fail("no renderer");
+  recreateTexture();
+  if (!texture_) fail("no texture");
+  SDL_StartTextInput();
+  redraw();
+  SDL_ShowWindow(window_.get());
+}
+
+SdlHost::~SdlHost() = default;
+
+void SdlHost::recreateTexture() {
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   kRasterWidth, kRasterHeight));
+  if (!texture_) return;
+  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+  if (frame_.pixels != nullptr) uploadRows(0, kRasterHeight - 1);
+}
+
+void SdlHost::present(const Frame& frame, int firstRow, int lastRow) {
+  frame_ = frame;
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, kRasterHeight - 1);
+  if (firstRow <= lastRow) uploadRows(firstRow, lastRow);
+  redraw();
+}
+
+void SdlHost::uploadRows(int firstRow, int lastRow) {
+  if (!texture_) return;
+  const SDL_Rect rows{0, firstRow, kRasterWidth, lastRow - firstRow + 1};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitch) != 0) return;
+  expandRows(frame_.pixels, firstRow, lastRow, static_cast<uint32_t*>(pixels), pitch, palette_);
+  SDL_UnlockTexture(texture_.get());
+}
+
+void SdlHost::redraw() {
+  SDL_Renderer* renderer = renderer_.get();
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  int width = 0;
+  int height = 0;
+  if (frame_.pixels != nullptr && texture_ && SDL_GetRendererOutputSize(renderer, &width, &height) == 0) {
+    const PixelRect place = fitRaster(width, height);
+    const SDL_Rect target{place.x, place.y, place.width, place.height};
+    SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+  }
+  SDL_RenderPresent(renderer);
+}
+
+void SdlHost::toggleFullScreen() {
+  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::optional<KeyEvent> SdlHost::nextKeyEvent(bool wait) {
+  for (;;) {
+    if (closed_) return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
+    if (!pending_.empty()) {
+      const KeyEvent event = pending_.front();
+      pending_.pop_front();
+      return event;
+    }
+    SDL_Event event{};
+    if (wait) {
+      // A failing wait means the window system is gone: the program ends as if closed.
+      if (SDL_WaitEvent(&event) == 0)
+        closed_ = true;
+      else
+        handle(event);
+    } else {
+      if (SDL_PollEvent(&event) == 0) return std::nullopt;
+      handle(event);
+    }
+  }
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      return;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      const KeyDown down = translator_.keyDown(key.scancode, key.sym, key.mod);
+      if (down.toggleFullScreen && event.key.repeat == 0) toggleFullScreen();
+      if (down.event) pending_.push_back(*down.event);
+      return;
+    }
+    case SDL_KEYUP:
+      translator_.keyUp(event.key.keysym.mod);
+      return;
+    case SDL_TEXTINPUT:
+      for (const KeyEvent& typed : translator_.textInput(event.text.text)) pending_.push_back(typed);
+      return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          redraw();
+          return;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          translator_.focusLost();
+          return;
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          return;
+        default:
+          return;
+      }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      recreateTexture();
+      redraw();
+      return;
+    default:
+      if (event.type == tonePlayedEvent_) beeper_.tonePlayed();
+      return;
+  }
+}
+
+void SdlHost::writeStandardOutput(std::string_view bytes) {
+  writeAll(1, bytes);
+}
+
+}  // namespace zan::platform

@@ -1,0 +1,66 @@
+// The window's host: the raster scaled into a resizable window, keys from the window's key events,
+// the bell through SDL audio, and standard output as the console unless it is redirected.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+
+#include "platform/host.h"
+#include "platform/sdl/beeper.h"
+#include "platform/sdl/key_translator.h"
+#include "platform/sdl/sdl_handles.h"
+
+union SDL_Event;
+
+namespace zan::platform {
+
+/// No window could be opened; `what()` says why.
+struct WindowUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class SdlHost final : public Host {
+ public:
+  /// Opens the window "ZAN Tank Calculator", black until the first frame, at twice the raster's
+  /// size where the desktop has room. Throws WindowUnavailable when it cannot.
+  SdlHost();
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  /// Expands the changed rows into the texture and shows the frame; the frame is kept for
+  /// showing again when the window is exposed or resized.
+  void present(const Frame& frame, int firstRow, int lastRow) override;
+  /// Blocks in SDL's event wait when `wait` is true; Close once the window has been closed, and
+  /// again on every later call.
+  std::optional<KeyEvent> nextKeyEvent(bool wait) override;
+  void beep() override { beeper_.beep(); }
+  void writeStandardOutput(std::string_view bytes) override;
+  bool consoleIsInteractive() const override { return consoleIsInteractive_; }
+  bool windowIsConsole() const override { return windowIsConsole_; }
+
+ private:
+  void handle(const SDL_Event& event);
+  void uploadRows(int firstRow, int lastRow);
+  void redraw();
+  void recreateTexture();
+  void toggleFullScreen();
+
+  SdlSubsystems video_;
+  uint32_t tonePlayedEvent_ = 0;
+  Beeper beeper_;
+  WindowHandle window_;
+  RendererHandle renderer_;
+  TextureHandle texture_;
+  KeyTranslator translator_;
+  std::deque<KeyEvent> pending_;
+  std::array<uint32_t, 16> palette_{};
+  Frame frame_{};
+  bool closed_ = false;
+  bool consoleIsInteractive_ = false;
+  bool windowIsConsole_ = false;
+};
+
+}  // namespace zan::platform

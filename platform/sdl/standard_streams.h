@@ -1,0 +1,17 @@
+// The process's standard streams as the window sees them: whether one is redirected away from the
+// console, and writing bytes to standard output.
+#pragma once
+
+#include <string_view>
+
+namespace zan::platform {
+
+/// True when file descriptor `fd` is a regular file, a pipe or a socket. A terminal, another device
+/// or a closed descriptor is not redirected.
+bool isRedirected(int fd);
+
+/// Writes every byte to file descriptor `fd`, retrying after interruptions and partial writes.
+/// False when the descriptor refuses them.
+bool writeAll(int fd, std::string_view bytes);
+
+}  // namespace zan::platform
