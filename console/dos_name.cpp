@@ -1,0 +1,115 @@
+// DOS-style name resolution and the refusal rules for names.
+#include "console/dos_name.h"
+
+#include <vector>
+
+#include "console/run_time_error.h"
+#include "platform/cp437.h"
+
+namespace zan::console {
+
+namespace {
+
+constexpr std::string_view kRefusedCharacters = "\"+,;<=>[]|:*?";
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool isHostSeparator(char c) {
+  return c == '/';
+}
+
+bool isRefused(char c) {
+  return static_cast<uint8_t>(c) < 32 || kRefusedCharacters.find(c) != std::string_view::npos;
+}
+
+char upperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::vector<std::string> splitComponents(std::string_view path, bool (*separates)(char)) {
+  std::vector<std::string> components;
+  std::string component;
+  for (const char c : path) {
+    if (separates(c)) {
+      components.push_back(std::move(component));
+      component.clear();
+    } else {
+      component += c;
+    }
+  }
+  components.push_back(std::move(component));
+  return components;
+}
+
+bool isAcceptedComponent(std::string_view component) {
+  if (component.empty()) return false;
+  if (component == "." || component == "..") return true;
+  if (component.front() == '.') return false;
+  return component.find('.') == component.rfind('.');
+}
+
+std::string hostComponent(std::string_view component) {
+  std::string text;
+  for (const char c : component) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code < 128) {
+      text += c;
+    } else {
+      platform::appendUtf8(text, platform::kCp437ToUnicode[code]);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+DosNameResolution resolveDosName(std::string_view name, const std::optional<std::string>& currentDirectory) {
+  if (name.empty()) return {error::kBadFileNameOrNumber, {}};
+  std::string upper;
+  for (const char c : name) upper += upperCase(c);
+
+  std::string_view path = upper;
+  char drive = 'C';
+  if (path.size() >= 2 && path[1] == ':' && path[0] >= 'A' && path[0] <= 'Z') {
+    drive = path[0];
+    path.remove_prefix(2);
+  }
+  for (const char c : path) {
+    if (isRefused(c)) return {error::kBadFileName, {}};
+  }
+  const bool fromRoot = !path.empty() && isSeparator(path.front());
+  if (fromRoot) path.remove_prefix(1);
+  const std::vector<std::string> components = splitComponents(path, isSeparator);
+  for (const auto& component : components) {
+    if (!isAcceptedComponent(component)) return {error::kBadFileName, {}};
+  }
+  if (drive != 'C') return {error::kPathNotFound, {}};
+  if (components.back() == "PRN") return {0, {true, {}}};
+
+  std::vector<std::string> resolved;
+  if (!fromRoot) {
+    if (!currentDirectory || currentDirectory->empty() || currentDirectory->front() != '/') {
+      return {error::kPathNotFound, {}};
+    }
+    for (auto& component : splitComponents(*currentDirectory, isHostSeparator)) {
+      if (!component.empty()) resolved.push_back(std::move(component));
+    }
+  }
+  for (const auto& component : components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (resolved.empty()) return {error::kPathNotFound, {}};
+      resolved.pop_back();
+      continue;
+    }
+    resolved.push_back(hostComponent(component));
+  }
+  std::string hostPath;
+  for (const auto& component : resolved) hostPath += "/" + component;
+  if (hostPath.empty()) hostPath = "/";
+  return {0, {false, hostPath}};
+}
+
+}  // namespace zan::console
