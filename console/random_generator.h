@@ -33,5 +33,7 @@ class RandomGenerator {
 /// The largest whole number not greater than `x` (rounding toward minus infinity), as a real;
 /// a whole-numbered `x` (and an infinity or NaN) is returned unchanged.
 float floorReal(float x);
+/// The same for a double-precision real, such as the exact product of a value and a scale.
+double floorReal(double x);
 
 }  // namespace zan::console
