@@ -1,0 +1,467 @@
+// The POSIX file layer on the real file system: atomic replacement and its failures, and the
+// printer as a file, a terminal and a command.
+#include "platform/posix/posix_file_layer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/errno_status.h"
+#include "platform/posix/printer.h"
+#include "platform/posix/replacement_file.h"
+
+namespace zan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sets or clears the immutable attribute; false where the file system or the user cannot.
+bool setImmutable(const fs::path& path, bool immutable) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// Every byte value, and the line ends and byte 26 the report may hold.
+std::string allBytes() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes + "\r\n\x1A\r\n";
+}
+
+class PosixFileLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zan-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    for (const auto& mount : mounts) ::umount2(mount.c_str(), MNT_DETACH);
+    for (const auto& path : immutables) setImmutable(path, false);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  // Makes `path` immutable for the rest of the test, or skips the test where that cannot be done.
+  bool makeImmutable(const fs::path& path) {
+    if (!setImmutable(path, true)) return false;
+    immutables.push_back(path);
+    return true;
+  }
+  // Opens `name` in the test's directory for replacement, writes `bytes` and finishes.
+  FileStatus save(const fs::path& path, const std::string& bytes) {
+    OpenedFile opened = files.openForReplacement(path.string());
+    if (opened.status != FileStatus::Ok) return opened.status;
+    if (const FileStatus status = opened.file->write(bytes); status != FileStatus::Ok) return status;
+    return opened.file->finish();
+  }
+
+  fs::path dir;
+  std::vector<fs::path> immutables;
+  std::vector<fs::path> mounts;
+  PosixFileLayer files{std::nullopt};
+};
+
+TEST_F(PosixFileLayerTest, ReplacingTakesEffectOnlyWhenFinished) {
+  const fs::path report = dir / "NORTHLAN.ZAN";
+  const std::string old = std::string(2000, 'o') + "\r\n";
+  writeFile(report, old);
+  OpenedFile opened = files.openForReplacement(report.string());
+  ASSERT_EQ(opened.status, FileStatus::Ok);
+  ASSERT_EQ(opened.file->write("new\r\n"), FileStatus::Ok);
+  EXPECT_EQ(readFile(report), old);
+  EXPECT_EQ(entries(dir).size(), 2u);  // the report and the new contents beside it
+  ASSERT_EQ(opened.file->finish(), FileStatus::Ok);
+  EXPECT_EQ(readFile(report), "new\r\n");  // the longer old file is cut, not overwritten at its start
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"NORTHLAN.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, SavingTwiceLeavesOneFileWithTheLastContents) {
+  const fs::path report = dir / "A.ZAN";
+  ASSERT_EQ(save(report, allBytes()), FileStatus::Ok);
+  ASSERT_EQ(save(report, allBytes()), FileStatus::Ok);
+  EXPECT_EQ(readFile(report), allBytes());
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, AnAbandonedReplacementLeavesTheOldFileAndNothingElse) {
+  const fs::path report = dir / "A.ZAN";
+  writeFile(report, "old");
+  {
+    OpenedFile opened = files.openForReplacement(report.string());
+    ASSERT_EQ(opened.status, FileStatus::Ok);
+    ASSERT_EQ(opened.file->write(std::string(5000, 'n')), FileStatus::Ok);
+  }
+  EXPECT_EQ(readFile(report), "old");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+  {
+    OpenedFile opened = files.openForReplacement((dir / "NEW.ZAN").string());
+    ASSERT_EQ(opened.status, FileStatus::Ok);
+  }
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, PermissionsAreOrdinaryForANewFileAndKeptForAReplacedOne) {
+  const mode_t saved = ::umask(022);
+  ASSERT_EQ(save(dir / "NEW.ZAN", "x"), FileStatus::Ok);
+  ::umask(027);
+  ASSERT_EQ(save(dir / "NEWER.ZAN", "x"), FileStatus::Ok);
+  ::umask(022);
+  writeFile(dir / "PRIVATE.ZAN", "secret");
+  fs::permissions(dir / "PRIVATE.ZAN", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(save(dir / "PRIVATE.ZAN", "still private"), FileStatus::Ok);
+  ::umask(saved);
+  const auto mode = [&](const char* name) {
+    struct stat about {};
+    ::stat((dir / name).c_str(), &about);
+    return about.st_mode & 07777;
+  };
+  EXPECT_EQ(mode("NEW.ZAN"), 0644u);
+  EXPECT_EQ(mode("NEWER.ZAN"), 0640u);
+  EXPECT_EQ(mode("PRIVATE.ZAN"), 0600u);
+  EXPECT_EQ(readFile(dir / "PRIVATE.ZAN"), "still private");
+}
+
+TEST_F(PosixFileLayerTest, AFileThatMayNotBeWrittenIsRefusedAndKept) {
+  const fs::path report = dir / "A.ZAN";
+  writeFile(report, "old report");
+  if (!makeImmutable(report)) GTEST_SKIP() << "this file system cannot make a file immutable here";
+  EXPECT_EQ(files.openForReplacement(report.string()).status, FileStatus::AccessDenied);
+  EXPECT_EQ(readFile(report), "old report");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, ADirectoryThatMayNotBeWrittenRefusesAndKeepsTheOldFile) {
+  const fs::path report = dir / "A.ZAN";
+  writeFile(report, "old report");
+  if (!makeImmutable(dir)) GTEST_SKIP() << "this file system cannot make a directory immutable here";
+  EXPECT_EQ(save(report, "new"), FileStatus::AccessDenied);
+  EXPECT_EQ(save(dir / "B.ZAN", "new"), FileStatus::AccessDenied);
+  EXPECT_EQ(readFile(report), "old report");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, AReadOnlyFileSystemRefusesAndKeepsTheOldFile) {
+  const fs::path readOnly = dir / "RO";
+  fs::create_directory(readOnly);
+  writeFile(readOnly / "A.ZAN", "old report");
+  if (::mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  }
+  mounts.push_back(readOnly);
+  if (::mount(nullptr, readOnly.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    GTEST_SKIP() << "cannot make the mount read-only here: " << std::strerror(errno);
+  }
+  EXPECT_EQ(save(readOnly / "A.ZAN", "new"), FileStatus::AccessDenied);
+  EXPECT_EQ(save(readOnly / "B.ZAN", "new"), FileStatus::AccessDenied);
+  EXPECT_EQ(readFile(readOnly / "A.ZAN"), "old report");
+  EXPECT_EQ(entries(readOnly), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, AMissingDirectoryIsPathNotFound) {
+  writeFile(dir / "PLAIN", "not a directory");
+  EXPECT_EQ(save(dir / "NOSUCH" / "A.ZAN", "x"), FileStatus::PathNotFound);
+  EXPECT_EQ(save(dir / "PLAIN" / "A.ZAN", "x"), FileStatus::PathNotFound);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"PLAIN"});
+}
+
+TEST_F(PosixFileLayerTest, ADirectoryThatVanishesMidwayIsPathNotFound) {
+  const fs::path sub = dir / "SUB";
+  fs::create_directory(sub);
+  OpenedFile opened = files.openForReplacement((sub / "A.ZAN").string());
+  ASSERT_EQ(opened.status, FileStatus::Ok);
+  ASSERT_EQ(opened.file->write("report"), FileStatus::Ok);
+  fs::remove_all(sub);
+  EXPECT_EQ(opened.file->finish(), FileStatus::PathNotFound);
+  EXPECT_TRUE(entries(dir).empty());
+}
+
+TEST_F(PosixFileLayerTest, AFullDiskIsDiskFullAndKeepsTheOldFile) {
+  const fs::path report = dir / "A.ZAN";
+  writeFile(report, "old report");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 600;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FileStatus status = save(report, std::string(850, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(status, FileStatus::DiskFull);
+  EXPECT_EQ(readFile(report), "old report");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, AFullFileSystemIsDiskFullAndKeepsTheOldFile) {
+  const fs::path small = dir / "SMALL";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  mounts.push_back(small);
+  writeFile(small / "A.ZAN", "old report");
+  EXPECT_EQ(save(small / "A.ZAN", std::string(64 * 1024, 'n')), FileStatus::DiskFull);
+  EXPECT_EQ(readFile(small / "A.ZAN"), "old report");
+  EXPECT_EQ(entries(small), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, NoFurtherFileIsTooManyFiles) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken;
+  for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) taken.push_back(fd);
+  const FileStatus status = save(dir / "A.ZAN", "x");
+  for (const int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(status, FileStatus::TooManyFiles);
+  EXPECT_TRUE(entries(dir).empty());
+}
+
+TEST_F(PosixFileLayerTest, WhatIsNoRegularFileIsNotReplaced) {
+  fs::create_directory(dir / "DIR.ZAN");
+  EXPECT_EQ(save(dir / "DIR.ZAN", "x"), FileStatus::AccessDenied);
+  EXPECT_EQ(save(dir, "x"), FileStatus::AccessDenied);
+  EXPECT_EQ(save("/", "x"), FileStatus::AccessDenied);
+  ASSERT_EQ(::mkfifo((dir / "FIFO.ZAN").c_str(), 0644), 0);
+  EXPECT_EQ(save(dir / "FIFO.ZAN", "x"), FileStatus::AccessDenied);
+  EXPECT_EQ(save(dir / std::string(300, 'N'), "x"), FileStatus::BadName);
+  EXPECT_EQ(save("relative/A.ZAN", "x"), FileStatus::BadName);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"DIR.ZAN", "FIFO.ZAN"}));
+}
+
+TEST_F(PosixFileLayerTest, ASymbolicLinkIsReplacedItselfAndItsTargetIsLeftAlone) {
+  writeFile(dir / "TARGET", "target");
+  fs::create_symlink(dir / "TARGET", dir / "LINK.ZAN");
+  ASSERT_EQ(save(dir / "LINK.ZAN", "report"), FileStatus::Ok);
+  EXPECT_EQ(readFile(dir / "TARGET"), "target");
+  EXPECT_FALSE(fs::is_symlink(dir / "LINK.ZAN"));
+  EXPECT_EQ(readFile(dir / "LINK.ZAN"), "report");
+}
+
+TEST_F(PosixFileLayerTest, TheCurrentDirectoryIsTheProcesssOwn) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  const auto current = files.currentDirectory();
+  fs::current_path(before);
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(fs::path(*current), fs::canonical(dir));
+}
+
+TEST_F(PosixFileLayerTest, APrinterPathCollectsTheBytesAppended) {
+  const fs::path paper = dir / "paper";
+  writeFile(paper, "earlier\r\n");
+  PosixFileLayer printerFiles{paper.string()};
+  for (int copy = 0; copy < 2; ++copy) {
+    OpenedFile printer = printerFiles.openPrinter();
+    ASSERT_EQ(printer.status, FileStatus::Ok);
+    ASSERT_EQ(printer.file->write(allBytes()), FileStatus::Ok);
+    EXPECT_EQ(readFile(paper), "earlier\r\n" + allBytes() + (copy == 1 ? allBytes() : ""));  // at once
+    ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+  }
+  EXPECT_EQ(readFile(paper), "earlier\r\n" + allBytes() + allBytes());
+}
+
+TEST_F(PosixFileLayerTest, APrinterThatIsNotThereIsUnavailable) {
+  EXPECT_EQ(PosixFileLayer{(dir / "nosuch").string()}.openPrinter().status, FileStatus::DeviceUnavailable);
+  EXPECT_EQ(PosixFileLayer{dir.string()}.openPrinter().status, FileStatus::DeviceUnavailable);
+  EXPECT_EQ(PosixFileLayer{""}.openPrinter().status, FileStatus::DeviceUnavailable);
+  EXPECT_EQ(PosixFileLayer{"|  "}.openPrinter().status, FileStatus::DeviceUnavailable);
+  EXPECT_FALSE(fs::exists(dir / "nosuch"));
+}
+
+TEST_F(PosixFileLayerTest, APrinterCommandGetsTheBytesOnItsInput) {
+  const fs::path paper = dir / "piped";
+  PosixFileLayer printerFiles{"|cat > '" + paper.string() + "'"};
+  OpenedFile printer = printerFiles.openPrinter();
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  ASSERT_EQ(printer.file->write(allBytes()), FileStatus::Ok);
+  ASSERT_EQ(printer.file->write(std::string(200000, 'p')), FileStatus::Ok);
+  ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+  EXPECT_EQ(readFile(paper), allBytes() + std::string(200000, 'p'));
+}
+
+TEST_F(PosixFileLayerTest, PrinterCommandVerdicts) {
+  struct Case {
+    std::string command;
+    size_t bytes;
+    FileStatus write;
+    FileStatus finish;
+  };
+  const std::vector<Case> cases = {
+      {"|zan-no-such-printer-command", 10, FileStatus::Ok, FileStatus::DeviceUnavailable},
+      // Too much for the pipe: the write finds nobody reading and gets the shell's verdict.
+      {"|zan-no-such-printer-command", 1 << 20, FileStatus::DeviceUnavailable, FileStatus::DeviceIoError},
+      {"|cat > /dev/null; exit 3", 10, FileStatus::Ok, FileStatus::DeviceFault},
+      {"|cat > /dev/null; kill -9 $$", 10, FileStatus::Ok, FileStatus::DeviceFault},
+      {"|head -c 1 > /dev/null", 1 << 20, FileStatus::DeviceIoError, FileStatus::DeviceIoError},
+      {"|head -c 1 > /dev/null; exit 4", 1 << 20, FileStatus::DeviceFault, FileStatus::DeviceIoError},
+  };
+  sigset_t before;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  for (const auto& c : cases) {
+    PosixFileLayer printerFiles{c.command};
+    OpenedFile printer = printerFiles.openPrinter();
+    ASSERT_EQ(printer.status, FileStatus::Ok) << c.command;
+    EXPECT_EQ(printer.file->write(std::string(c.bytes, 'x')), c.write) << c.command;
+    EXPECT_EQ(printer.file->finish(), c.finish) << c.command;
+  }
+  // Still alive, so SIGPIPE did not end the program; and it is neither pending nor left blocked.
+  sigset_t after;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+  sigset_t pending;
+  ::sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(PosixFileLayerTest, ATerminalPrinterIsRawWhileOpen) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slavePath = ::ptsname(master);
+  const int watcher = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(watcher, 0);
+  termios cooked{};
+  ASSERT_EQ(::tcgetattr(watcher, &cooked), 0);
+  ASSERT_NE(cooked.c_oflag & OPOST, 0u);
+
+  PosixFileLayer printerFiles{slavePath};
+  OpenedFile printer = printerFiles.openPrinter();
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  termios whileOpen{};
+  ASSERT_EQ(::tcgetattr(watcher, &whileOpen), 0);
+  EXPECT_EQ(whileOpen.c_oflag & OPOST, 0u);
+  ASSERT_EQ(printer.file->write("A\nB\x1A"), FileStatus::Ok);
+  char received[16] = {};
+  const ssize_t got = ::read(master, received, sizeof received);
+  EXPECT_EQ(std::string(received, static_cast<size_t>(std::max<ssize_t>(got, 0))),
+            "A\nB\x1A");  // no \r added
+  ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+  termios afterwards{};
+  ASSERT_EQ(::tcgetattr(watcher, &afterwards), 0);
+  EXPECT_EQ(afterwards.c_oflag, cooked.c_oflag);
+  EXPECT_EQ(afterwards.c_lflag, cooked.c_lflag);
+  ::close(watcher);
+  ::close(master);
+}
+
+TEST(PrinterDestination, TheSettingNamesAPathACommandOrNothing) {
+  using Kind = PrinterDestination::Kind;
+  struct Case {
+    std::optional<std::string_view> setting;
+    Kind kind;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, Kind::Command, "lp"},
+      {"|lp -o raw", Kind::Command, "lp -o raw"},
+      {"|cat > out.txt", Kind::Command, "cat > out.txt"},
+      {"/dev/usb/lp0", Kind::Path, "/dev/usb/lp0"},
+      {"paper.txt", Kind::Path, "paper.txt"},
+      {"", Kind::None, ""},
+      {"|", Kind::None, ""},
+      {"| \t ", Kind::None, ""},
+  };
+  for (const auto& c : cases) {
+    const PrinterDestination destination = printerDestination(c.setting);
+    EXPECT_EQ(destination.kind, c.kind) << c.setting.value_or("(unset)");
+    EXPECT_EQ(destination.target, c.target) << c.setting.value_or("(unset)");
+  }
+}
+
+TEST(PosixFileLayer, ThePrinterComesFromZanPrinter) {
+  std::string pattern = (fs::temp_directory_path() / "zan-paper-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const char* saved = std::getenv("ZAN_PRINTER");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("ZAN_PRINTER", pattern.c_str(), 1);
+  PosixFileLayer files = PosixFileLayer::fromEnvironment();
+  previous ? ::setenv("ZAN_PRINTER", previous->c_str(), 1) : ::unsetenv("ZAN_PRINTER");
+  OpenedFile printer = files.openPrinter();
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  ASSERT_EQ(printer.file->write("page"), FileStatus::Ok);
+  ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+  EXPECT_EQ(readFile(pattern), "page");
+  fs::remove(pattern);
+}
+
+TEST(ErrnoStatus, SystemErrorsMapToTheirOutcomes) {
+  const std::vector<std::pair<int, FileStatus>> disk = {
+      {EACCES, FileStatus::AccessDenied},     {EPERM, FileStatus::AccessDenied},
+      {EROFS, FileStatus::AccessDenied},      {EISDIR, FileStatus::AccessDenied},
+      {ENOENT, FileStatus::PathNotFound},     {ENOTDIR, FileStatus::PathNotFound},
+      {ELOOP, FileStatus::PathNotFound},      {ENAMETOOLONG, FileStatus::BadName},
+      {ENOSPC, FileStatus::DiskFull},         {EDQUOT, FileStatus::DiskFull},
+      {EFBIG, FileStatus::DiskFull},          {EMFILE, FileStatus::TooManyFiles},
+      {ENFILE, FileStatus::TooManyFiles},     {EIO, FileStatus::DeviceIoError},
+      {ETXTBSY, FileStatus::Locked},          {EBUSY, FileStatus::Locked},
+      {EAGAIN, FileStatus::Locked},           {ENOMEM, FileStatus::OutOfMemory},
+      {ENOMEDIUM, FileStatus::DiskNotReady},  {EMEDIUMTYPE, FileStatus::DiskMediaError},
+      {ETIMEDOUT, FileStatus::DeviceTimeout}, {ENXIO, FileStatus::DeviceUnavailable},
+      {EXDEV, FileStatus::AccessDenied},
+  };
+  for (const auto& [error, status] : disk) EXPECT_EQ(diskStatus(error), status) << std::strerror(error);
+  EXPECT_EQ(printerOpenStatus(ENOENT), FileStatus::DeviceUnavailable);
+  EXPECT_EQ(printerOpenStatus(EACCES), FileStatus::DeviceUnavailable);
+  EXPECT_EQ(printerOpenStatus(EMFILE), FileStatus::TooManyFiles);
+  EXPECT_EQ(printerOpenStatus(ENOMEM), FileStatus::OutOfMemory);
+  EXPECT_EQ(printerWriteStatus(ENOSPC, true), FileStatus::OutOfPaper);
+  EXPECT_EQ(printerWriteStatus(ENOSPC, false), FileStatus::DiskFull);
+  EXPECT_EQ(printerWriteStatus(EIO, true), FileStatus::DeviceIoError);
+  EXPECT_EQ(printerWriteStatus(ETIMEDOUT, true), FileStatus::DeviceTimeout);
+  EXPECT_EQ(printerWriteStatus(EBADF, true), FileStatus::DeviceIoError);
+}
+
+}  // namespace
+}  // namespace zan::platform
