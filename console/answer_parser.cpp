@@ -107,6 +107,7 @@ Decimal scanDecimal(Scanner& scanner) {
 std::optional<int64_t> roundedValue(const Decimal& number) {
   std::string_view digits = number.digits;
   while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.empty()) return 0;
   int64_t scale = int64_t{number.exponent} - number.fractionDigits;
   while (!digits.empty() && digits.back() == '0') {
     digits.remove_suffix(1);
