@@ -7,6 +7,7 @@
 #include "calculator/program.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/runner.h"
+#include "platform/posix/posix_file_layer.h"
 
 int main(int argc, char** argv) {
   zan::platform::RunnerOptions options;
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
   auto steps = zan::platform::loadKeyScript(options);
   if (!steps) return 2;
   zan::platform::HeadlessHost host(std::move(*steps), options.outputDirectory);
+  auto files = zan::platform::PosixFileLayer::fromEnvironment();
   try {
-    const int status = zan::calculator::runCalculator(host);
+    const int status = zan::calculator::runCalculator(host, files);
     host.writeFinalSnapshot();
     return status;
   } catch (const zan::platform::KeyScriptEnded&) {

@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "calculator/program.h"
+#include "platform/posix/posix_file_layer.h"
 #include "platform/sdl/sdl_host.h"
 
 int main() {
   try {
     zan::platform::SdlHost host;
-    return zan::calculator::runCalculator(host);
+    auto files = zan::platform::PosixFileLayer::fromEnvironment();
+    return zan::calculator::runCalculator(host, files);
   } catch (const zan::platform::WindowUnavailable& failure) {
     std::fprintf(stderr, "zan: cannot open the window (%s)\n", failure.what());
     return 1;

@@ -1,22 +1,35 @@
 // Owns the run's services and runs the screen flow inside the end sequence.
 #include "calculator/program.h"
 
+#include "calculator/empire_figures.h"
+#include "calculator/screen_flow.h"
+#include "console/command_shell.h"
 #include "console/display.h"
+#include "console/end_sequence.h"
 #include "console/keyboard.h"
+#include "console/line_drawing.h"
+#include "console/line_entry.h"
+#include "console/output_channels.h"
+#include "console/random_generator.h"
 #include "console/run_time_error.h"
 
 namespace zan::calculator {
 
-int runCalculator(platform::Host& host) {
+int runCalculator(platform::Host& host, platform::FileLayer& files) {
   console::Display display(host);
   console::Keyboard keyboard(host, display);
+  console::LineEntry lineEntry(display, keyboard);
+  console::Graphics graphics(display);
+  console::RandomGenerator generator;
+  console::OutputChannels channels(files);
+  console::CommandShell shell(host, display, keyboard);
+  EmpireFigures figures;
+  ScreenFlow flow({display, keyboard, lineEntry, graphics, generator, channels, shell}, figures);
   try {
-    display.setMode();
-    while (keyboard.pollKey().empty()) keyboard.awaitKeyEvent();
-  } catch (const console::ProgramEnd&) {
-    return 0;
+    flow.run();
+  } catch (const console::ProgramEnd& end) {
+    return console::runEndSequence(end, host, display, keyboard, [&channels] { channels.closeAll(); });
   }
-  return 0;
 }
 
 }  // namespace zan::calculator
