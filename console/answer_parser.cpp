@@ -51,7 +51,7 @@ class Scanner {
   void skipBlanks() {
     while (!atEnd() && text_[position_] == kBlank) ++position_;
   }
-  // Blanks between the characters of a decimal number are ignored.
+  // Blanks between the characters of a decimal number are ignored, so "1 000" is 1000 (deliberate).
   char peekPastBlanks() {
     skipBlanks();
     return peek();
@@ -166,6 +166,7 @@ ParsedAnswer<int32_t> radixFigure(std::optional<uint64_t> value, char typeCharac
   if (!value) return Rejection::Overflow;
   const bool shortValue = *value <= kLargestShortRadixValue;
   if (typeCharacter == '%' && !shortValue) return Rejection::TypeMismatch;
+  // Up to FFFF the number is a signed 16-bit value, so "&HFFFF" is -1 (deliberate).
   if (shortValue && typeCharacter != '&') {
     return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(*value)));
   }

@@ -173,6 +173,7 @@ EditOutcome LineEditor::backspace() {
     --cursor_;
     line_.erase(cursor_, 1);
   } else if (!line_.empty()) {
+    // At the first position Backspace deletes the character under the cursor (deliberate).
     line_.erase(0, 1);
   }
   return EditOutcome::Silent;
@@ -186,6 +187,7 @@ EditOutcome LineEditor::deleteUnderCursor() {
 EditOutcome LineEditor::moveRight() {
   if (cursor_ == line_.size()) {
     if (line_.size() == kMaxLength) return EditOutcome::Beep;
+    // Right at the end of the line types a blank (deliberate).
     line_ += ' ';
   }
   ++cursor_;

@@ -20,6 +20,8 @@ enum class EditOutcome {
   Break,   ///< Ctrl+C: the entry is abandoned
 };
 
+/// The input line: up to 255 bytes, an editing position and the insert mode, changed one keystroke
+/// at a time. Each entry starts with a fresh editor.
 class LineEditor {
  public:
   /// The longest line, in bytes.

@@ -12,6 +12,7 @@
 
 namespace zan::console {
 
+/// Reads answers at the display's cursor. It keeps nothing from one answer to the next.
 class LineEntry {
  public:
   /// Line entry that writes on `display` and reads from `keyboard`.
