@@ -1,0 +1,266 @@
+// The real window on a private X server: real key events typed into zan, and its window compared
+// pixel for pixel with what zan-headless shows after the same keys.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/window_support.h"
+
+namespace zan::testing::window {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr const char* kTitle = "ZAN Tank Calculator";
+
+// Keys typed as one xdotool command: characters, or one key by its X name.
+struct Typing {
+  bool named = false;
+  std::string xdotool;
+  std::string script;
+};
+Typing text(const std::string& characters) {
+  return {false, characters, characters};
+}
+Typing enter() {
+  return {true, "Return", "{Enter}"};
+}
+// A key by its X name, and the same key in a key script.
+Typing key(const std::string& xName, const std::string& script) {
+  return {true, xName, script};
+}
+
+// What is typed before the screen is compared again.
+struct Stage {
+  std::string name;
+  std::vector<Typing> keys;
+};
+
+std::string makeDirectory() {
+  std::string pattern = ::testing::TempDir() + "zan-window-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string snapshotName(size_t stage) {
+  return "stage" + std::to_string(stage);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* headless = std::getenv("ZAN_HEADLESS");
+    const char* window = std::getenv("ZAN_WINDOW_PROGRAM");
+    if (window == nullptr || *window == '\0') GTEST_SKIP() << "zan, the window program, is not built";
+    ASSERT_NE(headless, nullptr) << "ZAN_HEADLESS names zan-headless";
+    headless_ = headless;
+    window_ = window;
+    std::string missing;
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!findProgram(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
+    }
+    if (!missing.empty()) {
+      GTEST_SKIP() << "the real-window test needs Xvfb, xdotool and ImageMagick's import; missing: "
+                   << missing;
+    }
+    xdotool_ = *findProgram("xdotool");
+    import_ = *findProgram("import");
+    directory_ = makeDirectory();
+    ASSERT_FALSE(directory_.empty());
+  }
+
+  // Runs zan-headless on all stages, with a snapshot after each; returns its exit status.
+  int runHeadless(const std::vector<Stage>& stages) {
+    std::string script;
+    for (size_t i = 0; i < stages.size(); ++i) {
+      for (const Typing& typing : stages[i].keys) script += typing.script;
+      script += "{snap " + snapshotName(i) + "}";
+    }
+    const std::string keys = directory_ + "/keys";
+    std::ofstream(keys) << script;
+    const std::string out = directory_ + "/headless";
+    mkdir(out.c_str(), 0755);
+    ChildProcess run({headless_, "--keys", keys, "--out", out}, environmentWith({}),
+                     directory_ + "/headless.out", directory_ + "/headless.err");
+    return run.waitFor(seconds(60)).value_or(-1);
+  }
+
+  std::vector<std::string> xEnvironment() const {
+    return environmentWith({"DISPLAY=" + display_}, {"WAYLAND_DISPLAY"});
+  }
+
+  // The id of zan's window, once it is mapped.
+  std::string findWindow(ChildProcess& zan) {
+    const auto deadline = Clock::now() + seconds(30);
+    while (Clock::now() < deadline && !zan.status()) {
+      const Captured found =
+          runCapturing({xdotool_, "search", "--onlyvisible", "--name", kTitle}, xEnvironment());
+      if (found.status == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  }
+
+  ::testing::AssertionResult focus(const std::string& window) {
+    const auto deadline = Clock::now() + seconds(10);
+    while (Clock::now() < deadline) {
+      runCapturing({xdotool_, "windowfocus", window}, xEnvironment());
+      const Captured focused = runCapturing({xdotool_, "getwindowfocus"}, xEnvironment());
+      if (focused.output.substr(0, focused.output.find('\n')) == window) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ::testing::AssertionFailure() << "the window did not take the keyboard focus";
+  }
+
+  void type(const Typing& typing) {
+    // Real key events through the XTEST extension, to the focused window.
+    const std::vector<std::string> command =
+        typing.named ? std::vector<std::string>{xdotool_, "key", "--clearmodifiers", typing.xdotool}
+                     : std::vector<std::string>{xdotool_, "type", "--delay", "15", "--", typing.xdotool};
+    EXPECT_EQ(runCapturing(command, xEnvironment()).status, 0) << "xdotool could not type " << typing.script;
+  }
+
+  std::optional<RgbImage> screenshot(const std::string& window) {
+    const Captured shot = runCapturing({import_, "-window", window, "png:-"}, xEnvironment());
+    if (shot.status != 0) return std::nullopt;
+    return decodePng(shot.output);
+  }
+
+  // Takes screenshots until the window shows `expected` scaled by `factor`, zan ends, or a generous
+  // time has passed; on failure both pictures are left in the test's directory.
+  ::testing::AssertionResult showsSoon(ChildProcess& zan, const std::string& window, const RgbImage& expected,
+                                       int factor, const std::string& what) {
+    const auto deadline = Clock::now() + seconds(30);
+    std::optional<RgbImage> last;
+    Difference difference{-1, "no screenshot could be taken"};
+    while (Clock::now() < deadline) {
+      if (zan.status()) {
+        return ::testing::AssertionFailure()
+               << "zan ended with status " << *zan.status() << " before showing " << what;
+      }
+      if (auto shot = screenshot(window)) {
+        difference = compareScaled(expected, *shot, factor);
+        if (difference.count == 0) return ::testing::AssertionSuccess();
+        last = std::move(shot);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string stem = directory_ + "/" + what;
+    if (last) writePng(stem + " (window).png", *last);
+    writePng(stem + " (expected).png", expected);
+    return ::testing::AssertionFailure()
+           << "the window does not show " << what << ": " << difference.count << " pixels differ; "
+           << difference.first << " (pictures in " << directory_ << ")";
+  }
+
+  // Types each stage into zan's window and expects the headless run's picture after it; where the
+  // headless run ended during a stage, expects zan to end the same way.
+  void playStages(const std::vector<Stage>& stages, int factor) {
+    const int headlessStatus = runHeadless(stages);
+    ASSERT_NE(headlessStatus, -1) << "zan-headless did not finish";
+    ChildProcess zan({window_},
+                     environmentWith({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                                     {"WAYLAND_DISPLAY"}),
+                     directory_ + "/zan.out", directory_ + "/zan.err");
+    ASSERT_GT(zan.pid(), 0) << "cannot start " << window_;
+    const std::string window = findWindow(zan);
+    ASSERT_FALSE(window.empty()) << "no window appeared; zan said: " << readFile(directory_ + "/zan.err");
+    ASSERT_TRUE(focus(window));
+    for (size_t i = 0; i < stages.size(); ++i) {
+      for (const Typing& typing : stages[i].keys) type(typing);
+      const auto expected = readPng(directory_ + "/headless/" + snapshotName(i) + ".png");
+      if (!expected) {
+        // The program ended during this stage: the window program ends too, the same way.
+        const auto status = zan.waitFor(seconds(30));
+        ASSERT_TRUE(status.has_value()) << "zan-headless ended after " << stages[i].name << ", zan did not";
+        EXPECT_EQ(*status, headlessStatus);
+        EXPECT_EQ(readFile(directory_ + "/zan.out"), readFile(directory_ + "/headless.out"));
+        return;
+      }
+      ASSERT_TRUE(showsSoon(zan, window, *expected, factor, stages[i].name));
+    }
+    // SDL turns a termination request into the quit event a closed window gives.
+    zan.signal(SIGTERM);
+    const auto status = zan.waitFor(seconds(30));
+    ASSERT_TRUE(status.has_value()) << "zan did not end when asked to close";
+    EXPECT_EQ(*status, 0) << readFile(directory_ + "/zan.err");
+  }
+
+  std::string headless_;
+  std::string window_;
+  std::string xdotool_;
+  std::string import_;
+  std::string directory_;
+  std::string display_;
+};
+
+TEST_F(WindowTest, TypedKeysShowWhatTheHeadlessRunShows) {
+  VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  display_ = server.display();
+  const std::vector<Stage> stages = {
+      {"the intro screen", {}},
+      {"the screen after the intro key", {text("x")}},
+      {"the screen after the name", {text("Northland"), enter()}},
+      {"the screen after the first figure", {text("5000000"), enter()}},
+      {"the screen after the second figure", {text("40"), enter()}},
+      {"the screen after the third figure", {text("100000"), enter()}},
+      {"the screen after the fourth figure", {text("2000"), enter()}},
+      {"the screen after the fifth figure", {text("300"), enter()}},
+      {"the screen after the sixth figure", {text("5000"), enter()}},
+      {"the screen after a menu answer that matches nothing", {text("zz"), enter()}},
+  };
+  playStages(stages, 1);
+}
+
+TEST_F(WindowTest, EditingKeysKeypadAccentsAndBreakActAsInTheHeadlessRun) {
+  VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  display_ = server.display();
+  const std::vector<Stage> stages = {
+      {"the intro screen", {}},
+      {"the screen after Esc as the intro key", {key("Escape", "{Esc}")}},
+      {"the name being edited",
+       {text("Nrthland"), key("Home", "{Home}"), key("Right", "{Right}"), key("Insert", "{Ins}"), text("o"),
+        key("End", "{End}"), text("\xC3\x9F\xC3\xA9"), key("ctrl+Left", "{Ctrl+Left}"), key("Up", "{Up}"),
+        key("F1", "{F1}"), key("shift", "{Shift}")}},
+      {"the screen after the name", {enter()}},
+      {"a figure edited on the keypad without NumLock, refused",
+       {text("1234"), key("KP_Left", "{Left}"), key("KP_Left", "{Left}"), key("ctrl+e", "{Ctrl+E}"),
+        text("x"), key("KP_Enter", "{Enter}")}},
+      {"the screen after Ctrl+Break", {key("ctrl+Pause", "{Ctrl+Break}")}},
+  };
+  playStages(stages, 1);
+}
+
+TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
+  VirtualDisplay server(*findProgram("Xvfb"), 1920, 1200);
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  display_ = server.display();
+  playStages({{"the intro screen at twice the size", {}}}, 2);
+}
+
+TEST(WindowStartTest, WithoutADisplayZanSaysWhyAndFails) {
+  const char* window = std::getenv("ZAN_WINDOW_PROGRAM");
+  if (window == nullptr || *window == '\0') GTEST_SKIP() << "zan, the window program, is not built";
+  const std::string directory = makeDirectory();
+  ASSERT_FALSE(directory.empty());
+  ChildProcess zan({window}, environmentWith({"DISPLAY=:4999", "SDL_VIDEODRIVER=x11"}, {"WAYLAND_DISPLAY"}),
+                   {}, directory + "/zan.err");
+  const auto status = zan.waitFor(seconds(30));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, 0);
+  EXPECT_NE(readFile(directory + "/zan.err").find("zan: cannot open the window"), std::string::npos)
+      << readFile(directory + "/zan.err");
+}
+
+}  // namespace
+}  // namespace zan::testing::window
