@@ -38,14 +38,19 @@ TEST(ScreenFlowTest, IntroTextsInTheBackdropsLastColour) {
 }
 
 TEST(ScreenFlowTest, TheIntroKeyIsNotTyped) {
-  const HeadlessRun run = runHeadless("Z{snap name}");
+  const HeadlessRun run = runHeadless("Z{snap name}{Ins}{snap insert}");
   const Snapshot name = run.snapshot("name");
   EXPECT_TRUE(showsText(name, 15, 34, " Empire Name ", 15));
   EXPECT_TRUE(showsText(name, 16, 23, "? ", 15));
   EXPECT_EQ(name.text(16, 25, 1), " ");
-  // The cursor marks column 25 by exclusive-or over the whole blank cell.
+  // The cursor at column 25 is an exclusive-or in colour 15: the whole cell in overwrite mode, the
+  // lower half in insert mode, over whatever the backdrop drew there.
+  const Snapshot insert = run.snapshot("insert");
   for (int y = 15 * 16; y < 16 * 16; ++y) {
-    for (int x = 24 * 8; x < 25 * 8; ++x) ASSERT_EQ(name.pixel(x, y), 15) << x << "," << y;
+    for (int x = 24 * 8; x < 25 * 8; ++x) {
+      const bool lowerHalf = y >= 15 * 16 + 8;
+      ASSERT_EQ(insert.pixel(x, y), lowerHalf ? name.pixel(x, y) : (name.pixel(x, y) ^ 15)) << x << "," << y;
+    }
   }
 }
 
