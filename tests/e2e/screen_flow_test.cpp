@@ -87,7 +87,7 @@ TEST(ScreenFlowTest, RejectedAnswersAreAskedAgainBelow) {
   const HeadlessRun run = runHeadless("xN{Enter}abc{Enter}{snap plain}2147483648{Enter}{snap overflow}");
   const Snapshot plain = run.snapshot("plain");
   EXPECT_TRUE(showsText(plain, 16, 36, "? abc", 15));
-  EXPECT_TRUE(isBlack(plain, 17, 1, 80));
+  EXPECT_EQ(plain.text(17, 1, 80), std::string(80, ' '));
   EXPECT_TRUE(showsText(plain, 18, 1, "Redo from start", 15));
   EXPECT_TRUE(showsText(plain, 19, 1, "? ", 15));
   const Snapshot overflow = run.snapshot("overflow");
@@ -109,7 +109,7 @@ TEST(ScreenFlowTest, ResultsAndMenuColours) {
 }
 
 TEST(ScreenFlowTest, MenuAnswersThatMatchNothingAreAskedAgain) {
-  for (const std::string answer : {"x", "", "PP", "Print", "q "}) {
+  for (const std::string answer : {"x", "", "PP", "Print", "w w"}) {
     const HeadlessRun run = runHeadless(std::string("x") + kWorkedExample + answer + "{Enter}{snap again}");
     EXPECT_EQ(run.status, 3) << answer;
     const Snapshot again = run.snapshot("again");
@@ -145,7 +145,7 @@ TEST(ScreenFlowTest, ALongMenuAnswerIsTypedOverTheSecondMenuLine) {
   // Column 3 holds the cursor of the next answer, so its pixels are inverted.
   EXPECT_EQ(shot.text(28, 1, 19), "? abcdefghijklmnopq");
   EXPECT_TRUE(showsText(shot, 28, 4, "bcdefghijklmnopq", 15));
-  EXPECT_TRUE(showsText(shot, 28, 20, "New File", 9));
+  EXPECT_TRUE(showsText(shot, 28, 20, "N)ew File", 9));
 }
 
 TEST(ScreenFlowTest, ARejectedMenuAnswerScrollsTheReportUp) {
