@@ -54,6 +54,9 @@ std::string snapshotName(size_t stage) {
   return "stage" + std::to_string(stage);
 }
 
+// Which of SDL's renderers the window uses.
+enum class Renderer { Default, Software };
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,13 +166,32 @@ class WindowTest : public ::testing::Test {
 
   // Types each stage into zan's window and expects the headless run's picture after it; where the
   // headless run ended during a stage, expects zan to end the same way.
-  void playStages(const std::vector<Stage>& stages, int factor) {
+  // The window program's environment on our display, with the renderer SDL picks or its software one.
+  std::vector<std::string> zanEnvironment(Renderer renderer) {
+    std::vector<std::string> settings = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy"};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
+    if (renderer == Renderer::Software) {
+      // SDL cannot shut D-Bus down, so its connection outlives the program; nothing else may leak.
+      const std::string suppressions = directory_ + "/leaks.supp";
+      std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+      settings.push_back("SDL_RENDER_DRIVER=software");
+      settings.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
+      settings.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
+    } else {
+      // The GL driver is unloaded before leaks are counted and its leftovers cannot be told from
+      // ours; leaks are looked for in the software renderer's run.
+      settings.push_back("ASAN_OPTIONS=" + asanOptions + "detect_leaks=0");
+    }
+    return environmentWith(settings, {"WAYLAND_DISPLAY"});
+  }
+
+  void playStages(const std::vector<Stage>& stages, int factor, Renderer renderer = Renderer::Default) {
     const int headlessStatus = runHeadless(stages);
     ASSERT_NE(headlessStatus, -1) << "zan-headless did not finish";
-    ChildProcess zan({window_},
-                     environmentWith({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                     {"WAYLAND_DISPLAY"}),
-                     directory_ + "/zan.out", directory_ + "/zan.err");
+    ChildProcess zan({window_}, zanEnvironment(renderer), directory_ + "/zan.out", directory_ + "/zan.err");
     ASSERT_GT(zan.pid(), 0) << "cannot start " << window_;
     const std::string window = findWindow(zan);
     ASSERT_FALSE(window.empty()) << "no window appeared; zan said: " << readFile(directory_ + "/zan.err");
@@ -245,7 +267,9 @@ TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
   VirtualDisplay server(*findProgram("Xvfb"), 1920, 1200);
   ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
   display_ = server.display();
-  playStages({{"the intro screen at twice the size", {}}}, 2);
+  playStages(
+      {{"the intro screen at twice the size", {}}, {"the entry screen at twice the size", {text("x")}}}, 2,
+      Renderer::Software);
 }
 
 TEST(WindowStartTest, WithoutADisplayZanSaysWhyAndFails) {
