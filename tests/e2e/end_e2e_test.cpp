@@ -1,0 +1,84 @@
+// The ways out of the program end to end: quit, run-time errors with their report, break requests,
+// and the command shell's return, with their exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/headless_run.h"
+
+namespace zan::testing {
+namespace {
+
+constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+
+std::string script(const std::string& directory, const std::string& body) {
+  const std::string path = directory + "/interpreter.sh";
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(EndEndToEndTest, ARunTimeErrorIsReportedOnStandardOutput) {
+  // An empty name makes the file name ".ZAN", which is refused.
+  const HeadlessRun first = runHeadless(std::string("x{Enter}") + kFigures + "W{Enter}");
+  EXPECT_EQ(first.status, 1);
+  const std::regex report("\r\nBad file name in module ZAN      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  EXPECT_TRUE(std::regex_match(first.standardOutput, report)) << first.standardOutput;
+  EXPECT_EQ(first.standardOutput.find("Hit any key"), std::string::npos);
+  // The location is the same in every run.
+  const HeadlessRun second = runHeadless(std::string("x{Enter}") + kFigures + "W{Enter}");
+  EXPECT_EQ(second.standardOutput, first.standardOutput);
+}
+
+TEST(EndEndToEndTest, ABreakRequestEndsTheProgram) {
+  for (const std::string key : {"{Ctrl+C}", "{Ctrl+Break}"}) {
+    const HeadlessRun run = runHeadless("xNorth" + key + "more");
+    EXPECT_EQ(run.status, 130) << key;
+    EXPECT_EQ(run.standardOutput, "*Break*") << key;
+    EXPECT_EQ(run.snapshot("final").text(16, 23, 8), "? North ") << key;
+  }
+}
+
+TEST(EndEndToEndTest, ABreakPressedAtTheIntroActsAtTheFirstAnswer) {
+  const HeadlessRun run = runHeadless("{Ctrl+Break}x{snap never}");
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.standardOutput, "*Break*");
+}
+
+TEST(EndEndToEndTest, TheCommandShellComesBackToTheResults) {
+  const std::string directory = ::testing::TempDir();
+  const std::string interpreter = script(directory, "echo 'hello from the shell'\nexit 3\n");
+  const HeadlessRun run = runHeadless(
+      std::string("xNorthland{Enter}") + kFigures + "a,b{Enter}zz{Enter}D{Enter}{snap back}Q{Enter}",
+      {"COMSPEC=" + interpreter});
+  EXPECT_EQ(run.status, 0) << run.standardOutput;
+  const Snapshot back = run.snapshot("back");
+  EXPECT_TRUE(showsText(back, 1, 36, "Northland", 15));
+  EXPECT_TRUE(showsText(back, 2, 1, "Networth -  1,000,000", 15));
+  EXPECT_TRUE(showsText(back, 27, 9, " (P)rint a Copy to Printer       (W)rite to File       (Q)uit ", 9));
+  EXPECT_EQ(back.rows[28], std::string(80, ' '));
+}
+
+TEST(EndEndToEndTest, AnInterpreterThatCannotStartIsAnIllegalFunctionCall) {
+  const HeadlessRun run =
+      runHeadless(std::string("xNorthland{Enter}") + kFigures + "d{Enter}", {"COMSPEC=/no/such/interpreter"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      run.standardOutput,
+      std::regex("\r\nIllegal function call in module ZAN      at address [0-9A-F:]{9}\r\n")))
+      << run.standardOutput;
+}
+
+TEST(EndEndToEndTest, KeyScriptRefusalsComeBeforeTheProgramStarts) {
+  const HeadlessRun run = runHeadless("abc{Nope}");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.standardError.find("line 1, column 4"), std::string::npos) << run.standardError;
+  struct stat info {};
+  EXPECT_NE(::stat((run.directory + "/final.png").c_str(), &info), 0);
+}
+
+}  // namespace
+}  // namespace zan::testing
