@@ -28,9 +28,9 @@ int16_t toCoordinate(float value, const std::source_location& where) {
   if (!(x >= -32768.5 && x <= 32767.5)) raiseRunTimeError(error::kOverflow, where);
   const double below = std::floor(x);
   const double fraction = x - below;
-  double rounded = below;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
-  if (rounded < -32768.0 || rounded > 32767.0) raiseRunTimeError(error::kOverflow, where);
+  auto rounded = static_cast<int32_t>(below);
+  if (fraction > 0.5 || (fraction == 0.5 && (rounded & 1) != 0)) ++rounded;
+  if (rounded < -32768 || rounded > 32767) raiseRunTimeError(error::kOverflow, where);
   return static_cast<int16_t>(rounded);
 }
 
