@@ -54,6 +54,17 @@ std::string snapshotName(size_t stage) {
   return "stage" + std::to_string(stage);
 }
 
+// The window program: ZAN_WINDOW_PROGRAM where it is set (empty when zan is not built), else `zan`
+// beside zan-headless.
+std::string windowProgram() {
+  if (const char* named = std::getenv("ZAN_WINDOW_PROGRAM")) return named;
+  const char* headless = std::getenv("ZAN_HEADLESS");
+  if (headless == nullptr) return {};
+  const std::string path = headless;
+  const std::string sibling = path.substr(0, path.rfind('/') + 1) + "zan";
+  return access(sibling.c_str(), X_OK) == 0 ? sibling : std::string();
+}
+
 // Which of SDL's renderers the window uses.
 enum class Renderer { Default, Software };
 
@@ -61,11 +72,10 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* headless = std::getenv("ZAN_HEADLESS");
-    const char* window = std::getenv("ZAN_WINDOW_PROGRAM");
-    if (window == nullptr || *window == '\0') GTEST_SKIP() << "zan, the window program, is not built";
+    window_ = windowProgram();
+    if (window_.empty()) GTEST_SKIP() << "zan, the window program, is not built";
     ASSERT_NE(headless, nullptr) << "ZAN_HEADLESS names zan-headless";
     headless_ = headless;
-    window_ = window;
     std::string missing;
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!findProgram(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
@@ -273,8 +283,8 @@ TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
 }
 
 TEST(WindowStartTest, WithoutADisplayZanSaysWhyAndFails) {
-  const char* window = std::getenv("ZAN_WINDOW_PROGRAM");
-  if (window == nullptr || *window == '\0') GTEST_SKIP() << "zan, the window program, is not built";
+  const std::string window = windowProgram();
+  if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";
   const std::string directory = makeDirectory();
   ASSERT_FALSE(directory.empty());
   ChildProcess zan({window}, environmentWith({"DISPLAY=:4999", "SDL_VIDEODRIVER=x11"}, {"WAYLAND_DISPLAY"}),
