@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/posix/errno_status.h"
@@ -175,8 +176,24 @@ class PathPrinter final : public OutputFile {
   bool terminalSaved_ = false;
 };
 
+// A missing device is a printer that is not there: a file made in its place would swallow the printout.
+bool isDeviceDirectory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* resolved = ::realpath(directory.c_str(), nullptr);
+  if (resolved == nullptr) return true;
+  const std::string_view canonical = resolved;
+  const bool device = canonical == "/dev" || canonical.starts_with("/dev/");
+  std::free(resolved);
+  return device;
+}
+
 OpenedFile openPath(const std::string& path) {
-  OwnedFd output(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+  OwnedFd output(::open(path.c_str(), kFlags));
+  if (!output && errno == ENOENT && !isDeviceDirectory(path)) {
+    output.reset(::open(path.c_str(), kFlags | O_CREAT, 0666));
+  }
   if (!output) return {nullptr, printerOpenStatus(errno)};
   struct stat about {};
   if (::fstat(output.get(), &about) != 0) return {nullptr, FileStatus::DeviceIoError};

@@ -26,12 +26,12 @@ struct PrinterDestination {
 /// empty text (or a command of blanks) no printer; an unset variable (nothing) means "|lp".
 PrinterDestination printerDestination(std::optional<std::string_view> setting);
 
-/// Opens the printer at `destination`. A path must exist already: a missing one is
-/// DeviceUnavailable, as is a missing shell. A terminal is switched to raw mode while it is open.
-/// A command's exit status is its verdict at `finish`: 0 is success, 126 or 127 (the shell found
-/// nothing to run) DeviceUnavailable, anything else DeviceFault; a command that stops reading
-/// early refuses the write, with the same verdicts or DeviceIoError when it exited with 0. The
-/// command's standard output goes to the program's standard error. SIGPIPE never reaches the
+/// Opens the printer at `destination`. A missing file is created (with the ordinary permissions),
+/// except in /dev, where a missing device is DeviceUnavailable, as is a missing directory or shell. A
+/// terminal is switched to raw mode while it is open. A command's exit status is its verdict at `finish`: 0
+/// is success, 126 or 127 (the shell found nothing to run) DeviceUnavailable, anything else DeviceFault; a
+/// command that stops reading early refuses the write, with the same verdicts or DeviceIoError when it exited
+/// with 0. The command's standard output goes to the program's standard error. SIGPIPE never reaches the
 /// program from these writes.
 OpenedFile openPrinterAt(const PrinterDestination& destination);
 

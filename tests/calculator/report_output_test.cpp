@@ -322,7 +322,7 @@ TEST_F(ReportOutputTest, PrinterFailuresEndWithTheirMessages) {
       {"|zan-no-such-printer-command", "Device unavailable"},
       {"|cat > /dev/null; exit 1", "Device fault"},
       {"", "Device unavailable"},
-      {(dir / "no-such-printer").string(), "Device unavailable"},
+      {(dir / "no-such-directory" / "paper").string(), "Device unavailable"},
   };
   for (const auto& [setting, message] : cases) {
     platform::PosixFileLayer printerFiles{setting};

@@ -256,9 +256,12 @@ TEST_F(PosixFileLayerTest, NoFurtherFileIsTooManyFiles) {
   rlimit few = saved;
   few.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  const std::string path = (dir / "A.ZAN").string();
   std::vector<int> taken;
+  taken.reserve(static_cast<size_t>(few.rlim_cur));
+  // Only the opening itself runs without descriptors to spare (the sanitizers' checks need some).
   for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) taken.push_back(fd);
-  const FileStatus status = save(dir / "A.ZAN", "x");
+  const FileStatus status = openReplacementFile(path).status;
   for (const int fd : taken) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(status, FileStatus::TooManyFiles);
@@ -309,12 +312,23 @@ TEST_F(PosixFileLayerTest, APrinterPathCollectsTheBytesAppended) {
   EXPECT_EQ(readFile(paper), "earlier\r\n" + allBytes() + allBytes());
 }
 
+TEST_F(PosixFileLayerTest, ANewPrinterFileIsMadeButNoDevice) {
+  OpenedFile printer = PosixFileLayer{(dir / "new paper").string()}.openPrinter();
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  ASSERT_EQ(printer.file->write("page"), FileStatus::Ok);
+  ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+  EXPECT_EQ(readFile(dir / "new paper"), "page");
+  EXPECT_EQ(PosixFileLayer{"/dev/zan-no-such-printer"}.openPrinter().status, FileStatus::DeviceUnavailable);
+  EXPECT_FALSE(fs::exists("/dev/zan-no-such-printer"));
+}
+
 TEST_F(PosixFileLayerTest, APrinterThatIsNotThereIsUnavailable) {
-  EXPECT_EQ(PosixFileLayer{(dir / "nosuch").string()}.openPrinter().status, FileStatus::DeviceUnavailable);
+  EXPECT_EQ(PosixFileLayer{(dir / "nosuch" / "paper").string()}.openPrinter().status,
+            FileStatus::DeviceUnavailable);
   EXPECT_EQ(PosixFileLayer{dir.string()}.openPrinter().status, FileStatus::DeviceUnavailable);
   EXPECT_EQ(PosixFileLayer{""}.openPrinter().status, FileStatus::DeviceUnavailable);
   EXPECT_EQ(PosixFileLayer{"|  "}.openPrinter().status, FileStatus::DeviceUnavailable);
-  EXPECT_FALSE(fs::exists(dir / "nosuch"));
+  EXPECT_TRUE(entries(dir).empty());
 }
 
 TEST_F(PosixFileLayerTest, APrinterCommandGetsTheBytesOnItsInput) {
