@@ -68,7 +68,6 @@ void Graphics::drawLine(float x1, float y1, float x2, float y2, std::source_loca
   const int16_t ay = toCoordinate(y1, where);
   const int16_t bx = toCoordinate(x2, where);
   const int16_t by = toCoordinate(y2, where);
-  lastPoint_ = {ax, ay};
   lastPoint_ = {bx, by};
   const auto color = static_cast<uint8_t>(std::min(display_.currentColor(), 15));
 
@@ -120,13 +119,15 @@ void Graphics::drawClipped(int xa, int ya, int xb, int yb, uint8_t color) {
   const int dx = xb - xa;
   const int n = std::abs(yb - ya);
   const int rowStep = yb > ya ? Display::kWidth : -Display::kWidth;
-  uint8_t* p = raster + ya * Display::kWidth + xa;
+  // The minor coordinate moves a quarter pixel early (threshold 1/4, not 1/2): deliberate, it is
+  // how these lines have always looked.
+  int at = ya * Display::kWidth + xa;
   if (n < dx) {
     int e = 4 * n - dx;
-    for (int k = 0; k <= dx; ++k, ++p) {
-      *p = color;
+    for (int k = 0; k <= dx; ++k, ++at) {
+      raster[at] = color;
       if (e >= 0) {
-        p += rowStep;
+        at += rowStep;
         e += 4 * (n - dx);
       } else {
         e += 4 * n;
@@ -135,10 +136,10 @@ void Graphics::drawClipped(int xa, int ya, int xb, int yb, uint8_t color) {
   } else {
     // Vertical lines take this walk too: with dx = 0 the error never reaches 0.
     int e = 4 * dx - n;
-    for (int k = 0; k <= n; ++k, p += rowStep) {
-      *p = color;
+    for (int k = 0; k <= n; ++k, at += rowStep) {
+      raster[at] = color;
       if (e >= 0) {
-        ++p;
+        ++at;
         e += 4 * (dx - n);
       } else {
         e += 4 * dx;
