@@ -86,6 +86,7 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
     if (!isAcceptedComponent(component)) return {error::kBadFileName, {}};
   }
   if (drive != 'C') return {error::kPathNotFound, {}};
+  // Deliberate: only "PRN" itself is the printer; "PRN.ZAN" is a file.
   if (components.back() == "PRN") return {0, {true, {}}};
 
   std::vector<std::string> resolved;

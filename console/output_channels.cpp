@@ -115,6 +115,7 @@ void OutputChannels::closeChannel(int channel, std::source_location where) {
 }
 
 void OutputChannels::closeAll() {
+  // Deliberate: an unfinished save is dropped, not written out, so the old file survives intact.
   for (auto& channel : channels_) {
     if (channel && channel->printer) channel->file->finish();
     channel.reset();

@@ -16,6 +16,7 @@ namespace zan::console {
 
 class OutputChannels : public ChannelOutput {
  public:
+  /// The lowest and highest channel numbers.
   static constexpr int kFirstChannel = 1;
   static constexpr int kLastChannel = 255;
   /// The size of a disk file's buffer; disk output is written out in pieces of this size.

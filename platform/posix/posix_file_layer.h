@@ -17,8 +17,11 @@ class PosixFileLayer final : public FileLayer {
   /// A file layer whose printer is named by the environment variable ZAN_PRINTER.
   static PosixFileLayer fromEnvironment();
 
+  /// The process's current directory, as getcwd tells it.
   std::optional<std::string> currentDirectory() override;
+  /// Replaces the file through a temporary file beside it (see openReplacementFile).
   OpenedFile openForReplacement(const std::string& path) override;
+  /// Opens the destination the printer setting names (see openPrinterAt).
   OpenedFile openPrinter() override;
 
  private:

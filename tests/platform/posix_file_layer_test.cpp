@@ -343,20 +343,22 @@ TEST_F(PosixFileLayerTest, APrinterCommandGetsTheBytesOnItsInput) {
 }
 
 TEST_F(PosixFileLayerTest, PrinterCommandVerdicts) {
+  // The first failure, from the write or else from finishing; a command that is gone before the
+  // write finds it may answer at either, so only the first one counts.
   struct Case {
     std::string command;
     size_t bytes;
-    FileStatus write;
-    FileStatus finish;
+    FileStatus firstFailure;
   };
   const std::vector<Case> cases = {
-      {"|zan-no-such-printer-command", 10, FileStatus::Ok, FileStatus::DeviceUnavailable},
-      // Too much for the pipe: the write finds nobody reading and gets the shell's verdict.
-      {"|zan-no-such-printer-command", 1 << 20, FileStatus::DeviceUnavailable, FileStatus::DeviceIoError},
-      {"|cat > /dev/null; exit 3", 10, FileStatus::Ok, FileStatus::DeviceFault},
-      {"|cat > /dev/null; kill -9 $$", 10, FileStatus::Ok, FileStatus::DeviceFault},
-      {"|head -c 1 > /dev/null", 1 << 20, FileStatus::DeviceIoError, FileStatus::DeviceIoError},
-      {"|head -c 1 > /dev/null; exit 4", 1 << 20, FileStatus::DeviceFault, FileStatus::DeviceIoError},
+      {"|zan-no-such-printer-command", 10, FileStatus::DeviceUnavailable},
+      {"|zan-no-such-printer-command", 1 << 20, FileStatus::DeviceUnavailable},
+      {"|cat > /dev/null; exit 3", 10, FileStatus::DeviceFault},
+      {"|cat > /dev/null; kill -9 $$", 10, FileStatus::DeviceFault},
+      // Too much for the pipe: the write finds nobody reading.
+      {"|head -c 1 > /dev/null", 1 << 20, FileStatus::DeviceIoError},
+      {"|head -c 1 > /dev/null; exit 4", 1 << 20, FileStatus::DeviceFault},
+      {"|cat > /dev/null", 1 << 20, FileStatus::Ok},
   };
   sigset_t before;
   ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
@@ -364,8 +366,14 @@ TEST_F(PosixFileLayerTest, PrinterCommandVerdicts) {
     PosixFileLayer printerFiles{c.command};
     OpenedFile printer = printerFiles.openPrinter();
     ASSERT_EQ(printer.status, FileStatus::Ok) << c.command;
-    EXPECT_EQ(printer.file->write(std::string(c.bytes, 'x')), c.write) << c.command;
-    EXPECT_EQ(printer.file->finish(), c.finish) << c.command;
+    FileStatus first = printer.file->write(std::string(c.bytes, 'x'));
+    const bool writeFailed = first != FileStatus::Ok;
+    const FileStatus finished = printer.file->finish();
+    if (!writeFailed) first = finished;
+    EXPECT_EQ(first, c.firstFailure) << c.command;
+    if (writeFailed) {
+      EXPECT_NE(finished, FileStatus::Ok) << c.command << ": a failed printer takes no more";
+    }
   }
   // Still alive, so SIGPIPE did not end the program; and it is neither pending nor left blocked.
   sigset_t after;
