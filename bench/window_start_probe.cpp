@@ -1,8 +1,6 @@
-// Times a window program's start: runs it on the X display in DISPLAY and reports the milliseconds
-// from starting it to the first frame it shows (the first moment its window holds a pixel that is
-// not black). Then asks the program to end.
-//
-//   window_start_probe PROGRAM [ARGUMENT...]     prints the milliseconds on standard output
+// Times a window program from its start to its first frame (the first moment its window on the X
+// display holds a pixel that is not black), then asks it to end. Prints the milliseconds:
+//   window_start_probe PROGRAM [ARGUMENT...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>

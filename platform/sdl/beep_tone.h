@@ -5,11 +5,16 @@
 
 namespace zan::platform {
 
+/// The tone, as mono 16-bit samples at kSampleRate.
 class BeepTone {
  public:
+  /// Samples per second.
   static constexpr int kSampleRate = 48000;
+  /// The pitch.
   static constexpr int kFrequencyHz = 800;
+  /// How long the tone lasts.
   static constexpr int kDurationMs = 200;
+  /// The tone's length in samples.
   static constexpr int kLengthSamples = kSampleRate * kDurationMs / 1000;
 
   /// Starts the tone from its beginning (a beep during a beep starts it again).

@@ -10,6 +10,7 @@
 
 namespace zan::platform {
 
+/// The bell: one tone at a time, on the default audio device.
 class Beeper {
  public:
   /// A bell that posts an SDL event of type `playedEventType` once a tone has played; the owner

@@ -28,16 +28,20 @@ class SdlSubsystems {
   bool ok_ = false;
 };
 
+/// Destroys an SDL window.
 struct WindowDestroyer {
   void operator()(SDL_Window* window) const;
 };
+/// Destroys an SDL renderer.
 struct RendererDestroyer {
   void operator()(SDL_Renderer* renderer) const;
 };
+/// Destroys an SDL texture.
 struct TextureDestroyer {
   void operator()(SDL_Texture* texture) const;
 };
 
+/// Owners of a window, a renderer and a texture.
 using WindowHandle = std::unique_ptr<SDL_Window, WindowDestroyer>;
 using RendererHandle = std::unique_ptr<SDL_Renderer, RendererDestroyer>;
 using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;

@@ -21,6 +21,7 @@ struct WindowUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The machine as the window program sees it.
 class SdlHost final : public Host {
  public:
   /// Opens the window "ZAN Tank Calculator", black until the first frame, at twice the raster's
@@ -36,9 +37,13 @@ class SdlHost final : public Host {
   /// Blocks in SDL's event wait when `wait` is true; Close once the window has been closed, and
   /// again on every later call.
   std::optional<KeyEvent> nextKeyEvent(bool wait) override;
+  /// A short tone; silent without an audio device.
   void beep() override { beeper_.beep(); }
+  /// Writes every byte to file descriptor 1.
   void writeStandardOutput(std::string_view bytes) override;
+  /// True when neither standard input nor standard output is a file, a pipe or a socket.
   bool consoleIsInteractive() const override { return consoleIsInteractive_; }
+  /// True when standard output is not a file, a pipe or a socket.
   bool windowIsConsole() const override { return windowIsConsole_; }
 
  private:

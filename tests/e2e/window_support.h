@@ -29,6 +29,7 @@ extern char** environ;
 
 namespace zan::testing::window {
 
+/// The clock of every wait here.
 using Clock = std::chrono::steady_clock;
 
 /// The full path of `name` found on PATH, if it is there.
@@ -93,6 +94,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  /// The program's process id; -1 when it could not be started.
   [[nodiscard]] pid_t pid() const { return pid_; }
 
   /// The exit status once the program has ended (128 + signal number when a signal ended it).
@@ -109,7 +111,7 @@ class ChildProcess {
     while (!status() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return status();
   }
-  /// Sends `signal` to the program if it still runs.
+  /// Sends signal `number` to the program if it still runs.
   void signal(int number) {
     if (pid_ > 0 && !status()) kill(pid_, number);
   }
@@ -126,11 +128,13 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
-/// Runs `argv` to its end and returns its exit status and standard output (-1 when it could not run).
+/// What a program run to its end gave: its exit status (-1 when it could not run) and standard output.
 struct Captured {
   int status = -1;
   std::string output;
 };
+
+/// Runs `argv` with `environment` to its end, standard input from /dev/null, standard error discarded.
 inline Captured runCapturing(const std::vector<std::string>& argv,
                              const std::vector<std::string>& environment) {
   int ends[2] = {-1, -1};
@@ -232,6 +236,7 @@ struct RgbImage {
   int height = 0;
   std::vector<uint8_t> rgb;
 
+  /// The pixel at x, y as 0xRRGGBB.
   [[nodiscard]] uint32_t pixel(int x, int y) const {
     const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     return (uint32_t{rgb[at]} << 16) | (uint32_t{rgb[at + 1]} << 8) | uint32_t{rgb[at + 2]};
@@ -273,12 +278,14 @@ inline bool writePng(const std::string& path, const RgbImage& picture) {
   return png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr) != 0;
 }
 
-/// How far `actual` is from `expected` scaled up by a whole `factor`: the number of differing
-/// pixels and a description of the first (empty when they agree).
+/// How a screenshot differs from the picture it should show.
 struct Difference {
+  /// Differing pixels; -1 when the sizes do not agree.
   long count = 0;
+  /// The first difference, or the sizes, in words.
   std::string first;
 };
+/// Compares `actual` pixel for pixel with `expected` scaled by `factor` (nearest neighbour).
 inline Difference compareScaled(const RgbImage& expected, const RgbImage& actual, int factor) {
   Difference difference;
   if (actual.width != expected.width * factor || actual.height != expected.height * factor) {
