@@ -107,9 +107,15 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
     }
     resolved.push_back(hostComponent(component));
   }
-  std::string hostPath;
-  for (const auto& component : resolved) hostPath += "/" + component;
-  if (hostPath.empty()) hostPath = "/";
+  if (resolved.empty()) return {0, {false, "/"}};
+  size_t length = 0;
+  for (const auto& component : resolved) length += component.size() + 1;
+  std::string hostPath(length, '/');
+  size_t at = 0;
+  for (const auto& component : resolved) {
+    component.copy(hostPath.data() + at + 1, component.size());
+    at += component.size() + 1;
+  }
   return {0, {false, hostPath}};
 }
 
