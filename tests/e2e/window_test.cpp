@@ -253,17 +253,22 @@ TEST_F(WindowTest, TypedKeysShowWhatTheHeadlessRunShows) {
   playStages(stages, 1);
 }
 
-TEST_F(WindowTest, EditingKeysKeypadAccentsAndBreakActAsInTheHeadlessRun) {
+TEST_F(WindowTest, EditingKeysKeypadGermanLettersAndBreakActAsInTheHeadlessRun) {
+  const auto setxkbmap = findProgram("setxkbmap");
+  if (!setxkbmap) GTEST_SKIP() << "needs setxkbmap to give the X server a German keyboard layout";
   VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
   ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
   display_ = server.display();
+  // The German letters are keys of their own on this layout, so they arrive as the layout's text
+  // (characters missing from the layout would need xdotool to remap keys while zan reads them).
+  ASSERT_EQ(runCapturing({*setxkbmap, "-display", display_, "de"}, xEnvironment()).status, 0);
   const std::vector<Stage> stages = {
       {"the intro screen", {}},
       {"the screen after Esc as the intro key", {key("Escape", "{Esc}")}},
       {"the name being edited",
        {text("Nrthland"), key("Home", "{Home}"), key("Right", "{Right}"), key("Insert", "{Ins}"), text("o"),
-        key("End", "{End}"), text("\xC3\x9F\xC3\xA9"), key("ctrl+Left", "{Ctrl+Left}"), key("Up", "{Up}"),
-        key("F1", "{F1}"), key("shift", "{Shift}")}},
+        key("End", "{End}"), text("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"), key("ctrl+Left", "{Ctrl+Left}"),
+        key("Up", "{Up}"), key("F1", "{F1}"), key("shift", "{Shift}")}},
       {"the screen after the name", {enter()}},
       {"a figure edited on the keypad without NumLock, refused",
        {text("1234"), key("KP_Left", "{Left}"), key("KP_Left", "{Left}"), key("ctrl+e", "{Ctrl+E}"),
