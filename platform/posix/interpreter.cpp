@@ -150,7 +150,20 @@ void InterpreterProcess::terminate() {
   if (pid_ <= 0) return;
   ::kill(-pid_, SIGHUP);
   ::kill(pid_, SIGHUP);
+  ::kill(-pid_, SIGCONT);
   closeOutput();
+  // A program that ignores the hang-up gets half a second before it is killed.
+  for (int tries = 0; tries < 50; ++tries) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+      pid_ = -1;
+      return;
+    }
+    ::usleep(10 * 1000);
+  }
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
   wait();
 }
 

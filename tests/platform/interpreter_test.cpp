@@ -101,3 +101,22 @@ TEST(InterpreterTest, OnAPseudoTerminalTheKeysReachIt) {
 
 }  // namespace
 }  // namespace zan::platform
+
+namespace zan::platform {
+namespace {
+
+TEST(InterpreterTest, TerminateEndsEvenAProgramThatIgnoresTheHangUp) {
+  const std::string script = scriptPath("trap '' HUP\necho ready\nsleep 100\n");
+  Environment environment({"COMSPEC=" + script});
+  InterpreterProcess process;
+  ASSERT_EQ(process.start(chooseInterpreter(environment.get()), environment.get(),
+                          InterpreterProcess::Io::PseudoTerminal),
+            InterpreterOutcome::Exited);
+  char buffer[64];
+  ASSERT_GT(::read(process.outputFd(), buffer, sizeof buffer), 0);  // it has set its trap
+  process.terminate();
+  EXPECT_EQ(process.outputFd(), -1);
+}
+
+}  // namespace
+}  // namespace zan::platform
