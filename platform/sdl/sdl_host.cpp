@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/posix/interpreter.h"
+#include "platform/posix/output_reader.h"
 #include "platform/sdl/presentation.h"
 #include "platform/sdl/standard_streams.h"
+
+extern char** environ;
 
 namespace zan::platform {
 
@@ -33,6 +37,7 @@ uint32_t videoWithHints() {
 SdlHost::SdlHost()
     : video_(videoWithHints()),
       tonePlayedEvent_(SDL_RegisterEvents(1)),
+      interpreterOutputEvent_(SDL_RegisterEvents(1)),
       beeper_(tonePlayedEvent_),
       palette_(paletteArgb()),
       consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
@@ -170,6 +175,51 @@ void SdlHost::handle(const SDL_Event& event) {
 
 void SdlHost::writeStandardOutput(std::string_view bytes) {
   writeAll(1, bytes);
+}
+
+InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
+  InterpreterProcess process;
+  const InterpreterOutcome started =
+      process.start(chooseInterpreter(environ), environ, InterpreterProcess::Io::PseudoTerminal);
+  if (started != InterpreterOutcome::Exited) return started;
+  const uint32_t outputEvent = interpreterOutputEvent_;
+  OutputReader reader(process.outputFd(), [outputEvent] {
+    SDL_Event arrived{};
+    arrived.type = outputEvent;
+    SDL_PushEvent(&arrived);
+  });
+  for (;;) {
+    if (const std::string output = reader.take(); !output.empty()) console.show(output);
+    if (reader.ended()) break;
+    if (closed_) {
+      process.terminate();
+      return InterpreterOutcome::WindowClosed;
+    }
+    console.beforeWait();
+    SDL_Event event{};
+    if (SDL_WaitEvent(&event) == 0) {
+      closed_ = true;
+    } else {
+      handle(event);
+      while (SDL_PollEvent(&event) != 0) handle(event);
+    }
+    console.afterWait();
+    sendTypedKeys(process.inputFd());
+  }
+  process.wait();
+  return InterpreterOutcome::Exited;
+}
+
+void SdlHost::sendTypedKeys(int inputFd) {
+  while (!pending_.empty()) {
+    const KeyEvent event = pending_.front();
+    pending_.pop_front();
+    if (event.kind == KeyEvent::Kind::Break) {
+      writeAll(inputFd, "\x03");
+    } else if (event.keystroke) {
+      writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
+    }
+  }
 }
 
 }  // namespace zan::platform

@@ -45,6 +45,10 @@ class SdlHost final : public Host {
   bool consoleIsInteractive() const override { return consoleIsInteractive_; }
   /// True when standard output is not a file, a pipe or a socket.
   bool windowIsConsole() const override { return windowIsConsole_; }
+  /// Runs the interpreter on a pseudo-terminal: its output is shown on `console` as it arrives,
+  /// the keys typed meanwhile are sent to it as a terminal sends them (Ctrl+Break as Ctrl+C), and
+  /// closing the window ends it (WindowClosed).
+  InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 
  private:
   void handle(const SDL_Event& event);
@@ -52,9 +56,11 @@ class SdlHost final : public Host {
   void redraw();
   void recreateTexture();
   void toggleFullScreen();
+  void sendTypedKeys(int inputFd);
 
   SdlSubsystems video_;
   uint32_t tonePlayedEvent_ = 0;
+  uint32_t interpreterOutputEvent_ = 0;
   Beeper beeper_;
   WindowHandle window_;
   RendererHandle renderer_;

@@ -16,21 +16,30 @@ using std::chrono::seconds;
 
 constexpr const char* kTitle = "ZAN Tank Calculator";
 
-// Keys typed as one xdotool command: characters, or one key by its X name.
+// Keys typed as one xdotool command: characters, or one key by its X name. Or, in the window's run
+// only, a wait until a file exists.
 struct Typing {
   bool named = false;
   std::string xdotool;
   std::string script;
+  std::string awaitedFile;
 };
 Typing text(const std::string& characters) {
-  return {false, characters, characters};
+  return {false, characters, characters, {}};
 }
 Typing enter() {
-  return {true, "Return", "{Enter}"};
+  return {true, "Return", "{Enter}", {}};
 }
-// A key by its X name, and the same key in a key script.
+// A key by its X name, and the same key in a key script (empty for one typed in the window only).
 Typing key(const std::string& xName, const std::string& script) {
-  return {true, xName, script};
+  return {true, xName, script, {}};
+}
+// Characters typed in the window only.
+Typing windowText(const std::string& characters) {
+  return {false, characters, {}, {}};
+}
+Typing awaitFile(const std::string& path) {
+  return {false, {}, {}, path};
 }
 
 // What is typed before the screen is compared again.
@@ -38,6 +47,21 @@ struct Stage {
   std::string name;
   std::vector<Typing> keys;
 };
+
+// From the intro through a whole entry: one key for the intro, a name and six figures.
+std::vector<Stage> stagesToTheMenu() {
+  return {
+      {"the intro screen", {}},
+      {"the screen after the intro key", {text("x")}},
+      {"the screen after the name", {text("Northland"), enter()}},
+      {"the screen after the first figure", {text("5000000"), enter()}},
+      {"the screen after the second figure", {text("40"), enter()}},
+      {"the screen after the third figure", {text("100000"), enter()}},
+      {"the screen after the fourth figure", {text("2000"), enter()}},
+      {"the screen after the fifth figure", {text("300"), enter()}},
+      {"the screen after the sixth figure", {text("5000"), enter()}},
+  };
+}
 
 std::string makeDirectory() {
   std::string pattern = ::testing::TempDir() + "zan-window-XXXXXX";
@@ -101,7 +125,7 @@ class WindowTest : public ::testing::Test {
     std::ofstream(keys) << script;
     const std::string out = directory_ + "/headless";
     mkdir(out.c_str(), 0755);
-    ChildProcess run({headless_, "--keys", keys, "--out", out}, environmentWith({}),
+    ChildProcess run({headless_, "--keys", keys, "--out", out}, environmentWith(extraEnvironment_),
                      directory_ + "/headless.out", directory_ + "/headless.err");
     return run.waitFor(seconds(60)).value_or(-1);
   }
@@ -134,6 +158,14 @@ class WindowTest : public ::testing::Test {
   }
 
   void type(const Typing& typing) {
+    if (!typing.awaitedFile.empty()) {
+      const auto deadline = Clock::now() + seconds(30);
+      while (access(typing.awaitedFile.c_str(), F_OK) != 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_EQ(access(typing.awaitedFile.c_str(), F_OK), 0) << typing.awaitedFile << " did not appear";
+      return;
+    }
     // Real key events through the XTEST extension, to the focused window.
     const std::vector<std::string> command =
         typing.named ? std::vector<std::string>{xdotool_, "key", "--clearmodifiers", typing.xdotool}
@@ -174,8 +206,6 @@ class WindowTest : public ::testing::Test {
            << difference.first << " (pictures in " << directory_ << ")";
   }
 
-  // Types each stage into zan's window and expects the headless run's picture after it; where the
-  // headless run ended during a stage, expects zan to end the same way.
   // The window program's environment on our display, with the renderer SDL picks or its software one.
   std::vector<std::string> zanEnvironment(Renderer renderer) {
     std::vector<std::string> settings = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
@@ -195,9 +225,12 @@ class WindowTest : public ::testing::Test {
       // ours; leaks are looked for in the software renderer's run.
       settings.push_back("ASAN_OPTIONS=" + asanOptions + "detect_leaks=0");
     }
+    settings.insert(settings.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     return environmentWith(settings, {"WAYLAND_DISPLAY"});
   }
 
+  // Types each stage into zan's window and expects the headless run's picture after it; where the
+  // headless run ended during a stage, expects zan to end the same way.
   void playStages(const std::vector<Stage>& stages, int factor, Renderer renderer = Renderer::Default) {
     const int headlessStatus = runHeadless(stages);
     ASSERT_NE(headlessStatus, -1) << "zan-headless did not finish";
@@ -232,24 +265,16 @@ class WindowTest : public ::testing::Test {
   std::string import_;
   std::string directory_;
   std::string display_;
+  // Given to both runs.
+  std::vector<std::string> extraEnvironment_;
 };
 
 TEST_F(WindowTest, TypedKeysShowWhatTheHeadlessRunShows) {
   VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
   ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
   display_ = server.display();
-  const std::vector<Stage> stages = {
-      {"the intro screen", {}},
-      {"the screen after the intro key", {text("x")}},
-      {"the screen after the name", {text("Northland"), enter()}},
-      {"the screen after the first figure", {text("5000000"), enter()}},
-      {"the screen after the second figure", {text("40"), enter()}},
-      {"the screen after the third figure", {text("100000"), enter()}},
-      {"the screen after the fourth figure", {text("2000"), enter()}},
-      {"the screen after the fifth figure", {text("300"), enter()}},
-      {"the screen after the sixth figure", {text("5000"), enter()}},
-      {"the screen after a menu answer that matches nothing", {text("zz"), enter()}},
-  };
+  std::vector<Stage> stages = stagesToTheMenu();
+  stages.push_back({"the screen after a menu answer that matches nothing", {text("zz"), enter()}});
   playStages(stages, 1);
 }
 
@@ -275,6 +300,30 @@ TEST_F(WindowTest, EditingKeysKeypadGermanLettersAndBreakActAsInTheHeadlessRun) 
         text("x"), key("KP_Enter", "{Enter}")}},
       {"the screen after Ctrl+Break", {key("ctrl+Pause", "{Ctrl+Break}")}},
   };
+  playStages(stages, 1);
+}
+
+TEST_F(WindowTest, TheInterpreterRunsInTheWindowAndTakesTheKeysTyped) {
+  VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  display_ = server.display();
+  // An interpreter that, on a terminal, waits for the line "exit" (any other line keeps it waiting)
+  // and says when it is ready for it; without a terminal, as in the headless run, it ends at once.
+  const std::string ready = directory_ + "/interpreter-ready";
+  const std::string interpreter = directory_ + "/interpreter";
+  std::ofstream(interpreter) << "#!/bin/sh\n"
+                                "stty -echo -onlcr 2>/dev/null\n"
+                                "printf 'Interpreter here\\r\\n'\n"
+                                "if [ -t 0 ]; then\n"
+                                "  : > \"$ZAN_TEST_READY\"\n"
+                                "  while read answer && [ \"$answer\" != exit ]; do :; done\n"
+                                "fi\n"
+                                "printf 'Leaving\\r\\n'\n";
+  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  extraEnvironment_ = {"COMSPEC=" + interpreter, "ZAN_TEST_READY=" + ready};
+  std::vector<Stage> stages = stagesToTheMenu();
+  stages.push_back({"the report after the interpreter",
+                    {text("d"), enter(), awaitFile(ready), windowText("exit"), key("Return", "")}});
   playStages(stages, 1);
 }
 
