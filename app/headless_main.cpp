@@ -8,8 +8,10 @@
 #include "platform/headless/headless_host.h"
 #include "platform/headless/runner.h"
 #include "platform/posix/posix_file_layer.h"
+#include "platform/posix/process.h"
 
 int main(int argc, char** argv) {
+  zan::platform::ignoreBrokenPipes();
   zan::platform::RunnerOptions options;
   if (!zan::platform::parseRunnerArguments(argc, argv, options)) return 2;
   auto steps = zan::platform::loadKeyScript(options);

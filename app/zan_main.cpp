@@ -3,9 +3,11 @@
 
 #include "calculator/program.h"
 #include "platform/posix/posix_file_layer.h"
+#include "platform/posix/process.h"
 #include "platform/sdl/sdl_host.h"
 
 int main() {
+  zan::platform::ignoreBrokenPipes();
   try {
     zan::platform::SdlHost host;
     auto files = zan::platform::PosixFileLayer::fromEnvironment();

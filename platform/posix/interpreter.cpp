@@ -103,6 +103,9 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     }
   }
   if (pid == 0) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &standard, nullptr);  // the interpreter's pipelines need the usual default
     ::execve(path.c_str(), argv, envp.data());
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof error);

@@ -33,6 +33,12 @@ TEST(EndEndToEndTest, ARunTimeErrorIsReportedOnStandardOutput) {
   EXPECT_EQ(second.standardOutput, first.standardOutput);
 }
 
+TEST(EndEndToEndTest, AReportIntoAPipeWithoutReaderStillEndsInOrder) {
+  const HeadlessRun run =
+      runHeadless(std::string("x{Enter}") + kFigures + "W{Enter}", {}, Output::BrokenPipe);
+  EXPECT_EQ(run.status, 1) << "the status of a run-time error, not of a signal";
+}
+
 TEST(EndEndToEndTest, ABreakRequestEndsTheProgram) {
   for (const std::string key : {"{Ctrl+C}", "{Ctrl+Break}"}) {
     const HeadlessRun run = runHeadless("xNorth" + key + "more");

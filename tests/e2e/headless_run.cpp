@@ -147,7 +147,7 @@ std::string HeadlessRun::file(const std::string& name) const {
   return readAll(directory + "/" + name);
 }
 
-HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment) {
+HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment, Output output) {
   const char* program = std::getenv("ZAN_HEADLESS");
   if (program == nullptr) throw std::runtime_error("ZAN_HEADLESS is not set");
   std::string pattern = ::testing::TempDir();
@@ -172,7 +172,14 @@ HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>&
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int brokenPipe[2] = {-1, -1};
+  if (output == Output::BrokenPipe) {
+    if (::pipe(brokenPipe) != 0) throw std::runtime_error("pipe failed");
+    ::close(brokenPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, brokenPipe[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, run.directory.c_str());
   std::string keysPath = run.directory + "/keys.txt";
@@ -185,6 +192,7 @@ HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>&
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
   if (spawned != 0) throw std::runtime_error("cannot start zan-headless");
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

@@ -45,9 +45,14 @@ struct HeadlessRun {
   [[nodiscard]] std::string file(const std::string& name) const;
 };
 
+/// Where zan-headless's standard output goes.
+enum class Output { File, BrokenPipe };
+
 /// Runs zan-headless (env ZAN_HEADLESS) on `script` in a new temporary directory, with the extra
-/// environment entries `environment` (NAME=value), and waits for it to end.
-HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment = {});
+/// environment entries `environment` (NAME=value), and waits for it to end. Its standard output
+/// goes to a file, or to a pipe whose reader is already gone.
+HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment = {},
+                        Output output = Output::File);
 
 /// Reads a 4-bit palette PNG written by zan-headless into colour numbers.
 std::vector<uint8_t> readPalettePng(const std::string& path);

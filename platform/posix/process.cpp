@@ -1,0 +1,15 @@
+// Process-wide signal settings.
+#include "platform/posix/process.h"
+
+#include <signal.h>
+
+namespace zan::platform {
+
+void ignoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace zan::platform
