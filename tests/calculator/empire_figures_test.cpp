@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "console/run_time_error.h"
+#include "tests/support/northland_figures.h"
 
 namespace zan::calculator {
 namespace {
@@ -70,35 +71,6 @@ void expectSameFigures(const EmpireFigures& actual, const EmpireFigures& expecte
   EXPECT_EQ(actual.tanksNeeded, expected.tanksNeeded);
 }
 
-EmpireFigures firstExample() {
-  EmpireFigures f;
-  f.netWorth = 1'000'000;
-  f.regions = 250;
-  f.realNetWorth = 987'500;
-  f.soldiers = 40'025;
-  f.commanders = 800;
-  f.commandersNetWorth = 1'600;
-  f.jets = 1'250;
-  f.jetsNetWorth = 1'625;
-  f.carriers = 12;
-  f.carriersNetWorth = 48;
-  f.missileBases = 300;
-  f.missileBaseNetWorth = 510;
-  f.tanks = 2'000;
-  f.tankNetWorth = 10'000;
-  f.soldiersNetWorth = 40'025;
-  f.leftoverNetWorth = 935'340;
-  f.missileBaseDefense = 600;
-  f.soldiersDefense = 40'025;
-  f.tanksDefense = 8'000;
-  f.totalDefense = 48'625;
-  f.maxTanksAvailable = 187'068;
-  f.maxLeftoverDefensePoints = 748'272;
-  f.maxTotalDefensePoints = 796'897;
-  f.tanksNeeded = 199'224;
-  return f;
-}
-
 EmpireFigures secondExample() {
   EmpireFigures f;
   f.netWorth = 1'000;
@@ -113,7 +85,7 @@ EmpireFigures secondExample() {
 }
 
 TEST(EmpireFiguresTest, FirstWorkedExample) {
-  expectSameFigures(calculate({1'000'000, 250, 40'025, 1'250, 300, 2'000}), firstExample());
+  expectSameFigures(calculate({1'000'000, 250, 40'025, 1'250, 300, 2'000}), testing::northlandFigures());
 }
 
 TEST(EmpireFiguresTest, SecondWorkedExampleIsClampedOnlyAtReportTime) {

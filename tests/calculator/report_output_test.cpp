@@ -21,76 +21,13 @@
 #include "console/run_time_error.h"
 #include "platform/posix/posix_file_layer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/northland.h"
+#include "tests/support/northland_figures.h"
 
 namespace zan::calculator {
 namespace {
 
 namespace fs = std::filesystem;
-
-EmpireFigures northland() {
-  EmpireFigures f;
-  f.empireName = "Northland";
-  f.netWorth = 1000000;
-  f.regions = 250;
-  f.realNetWorth = 987500;
-  f.soldiers = 40025;
-  f.commanders = 800;
-  f.commandersNetWorth = 1600;
-  f.jets = 1250;
-  f.jetsNetWorth = 1625;
-  f.carriers = 12;
-  f.carriersNetWorth = 48;
-  f.missileBases = 300;
-  f.missileBaseNetWorth = 510;
-  f.tanks = 2000;
-  f.tankNetWorth = 10000;
-  f.soldiersNetWorth = 40025;
-  f.leftoverNetWorth = 935340;
-  f.missileBaseDefense = 600;
-  f.soldiersDefense = 40025;
-  f.tanksDefense = 8000;
-  f.totalDefense = 48625;
-  f.maxTanksAvailable = 187068;
-  f.maxLeftoverDefensePoints = 748272;
-  f.maxTotalDefensePoints = 796897;
-  f.tanksNeeded = 199224;
-  return f;
-}
-
-// The 26 lines of the Northland report, each with its line end.
-std::string northlandReport(std::string_view title = "Northland", int titleBlanks = 36) {
-  const std::vector<std::string> lines = {
-      std::string(static_cast<size_t>(titleBlanks), ' ') + std::string(title),
-      "Networth -  1,000,000",
-      "Real Net Worth -    987,500",
-      "Regions -        250",
-      "Soldiers -     40,025",
-      "Soldiers Net Worth -     40,025",
-      "Commanders -        800",
-      "Commanders Net Worth -      1,600",
-      "Jets -      1,250",
-      "Jets Net Worth -      1,625",
-      "Carriers -         12",
-      "Carriers Net Worth -         48",
-      "Missile Bases -        300",
-      "Missile Base Net Worth -        510",
-      "Tanks -      2,000",
-      "Tank Net Worth -     10,000",
-      "After Computations, Leftover Net Worth -    935,340",
-      "",
-      "Missile Base Defense Value -        600",
-      "Soldiers Defense Value -     40,025",
-      "Tanks Defense Value -      8,000",
-      "Total Defense Value -     48,625",
-      "Maximum Number of Tanks Available -    187,068",
-      "Maximum Left Over Defensive Points -    748,272",
-      "Maximum Total Defense Points -    796,897",
-      "Number Of Tanks Needed For 100% Success -    199,224",
-  };
-  std::string report;
-  for (const auto& line : lines) report += line + "\r\n";
-  return report;
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -176,7 +113,7 @@ class ReportOutputTest : public ::testing::Test {
   fs::path dir;
   fs::path previous;
   std::vector<fs::path> immutables;
-  EmpireFigures figures = northland();
+  EmpireFigures figures = testing::northlandFigures();
   platform::PosixFileLayer files{std::nullopt};
   console::OutputChannels channels{files};
 };
@@ -205,7 +142,7 @@ TEST_F(ReportOutputTest, SavingNorthlandGivesThe850ByteFile) {
   EXPECT_EQ(entries(dir), std::vector<std::string>{"NORTHLAN.ZAN"});
   const std::string saved = readFile(dir / "NORTHLAN.ZAN");
   EXPECT_EQ(saved.size(), 850u);
-  EXPECT_EQ(saved, northlandReport());
+  EXPECT_EQ(saved, testing::northlandReport());
   EXPECT_FALSE(channels.isOpen(kReportChannel));
 }
 
@@ -213,13 +150,13 @@ TEST_F(ReportOutputTest, SavingTwiceLeavesOneReport) {
   saveReport(channels, figures);
   saveReport(channels, figures);
   EXPECT_EQ(entries(dir), std::vector<std::string>{"NORTHLAN.ZAN"});
-  EXPECT_EQ(readFile(dir / "NORTHLAN.ZAN"), northlandReport());
+  EXPECT_EQ(readFile(dir / "NORTHLAN.ZAN"), testing::northlandReport());
 }
 
 TEST_F(ReportOutputTest, ALongerOldFileIsCut) {
   writeFile(dir / "NORTHLAN.ZAN", std::string(5000, 'o'));
   saveReport(channels, figures);
-  EXPECT_EQ(readFile(dir / "NORTHLAN.ZAN"), northlandReport());
+  EXPECT_EQ(readFile(dir / "NORTHLAN.ZAN"), testing::northlandReport());
 }
 
 TEST_F(ReportOutputTest, NamesCutToTheSameEightCharactersShareAFile) {
@@ -228,7 +165,7 @@ TEST_F(ReportOutputTest, NamesCutToTheSameEightCharactersShareAFile) {
   figures.empireName = "Iron Fist Legion";
   EXPECT_EQ(saveReport(channels, figures), "Iron-Fis.ZAN");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"IRON-FIS.ZAN"});
-  EXPECT_EQ(readFile(dir / "IRON-FIS.ZAN"), northlandReport("Iron Fist Legion", 32));
+  EXPECT_EQ(readFile(dir / "IRON-FIS.ZAN"), testing::northlandReport("Iron Fist Legion", 32));
 }
 
 TEST_F(ReportOutputTest, NamesWithBlanksPathsAndThePrinterName) {
@@ -311,7 +248,7 @@ TEST_F(ReportOutputTest, PrintingToAFileOrACommandGivesTheSavedLines) {
   const std::string saved = readFile(dir / "NORTHLAN.ZAN");
   EXPECT_EQ(readFile(paper), saved);
   EXPECT_EQ(readFile(piped), saved);
-  EXPECT_EQ(saved, northlandReport());
+  EXPECT_EQ(saved, testing::northlandReport());
   EXPECT_FALSE(fileChannels.isOpen(kReportChannel));
   EXPECT_FALSE(commandChannels.isOpen(kReportChannel));
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"NORTHLAN.ZAN", "paper", "piped"}));

@@ -11,69 +11,11 @@
 #include "console/display.h"
 #include "tests/calculator/memory_channels.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/northland.h"
+#include "tests/support/northland_figures.h"
 
 namespace zan::calculator {
 namespace {
-
-// The figures of the first worked example under the name "Northland".
-EmpireFigures northland() {
-  EmpireFigures f;
-  f.empireName = "Northland";
-  f.netWorth = 1'000'000;
-  f.regions = 250;
-  f.realNetWorth = 987'500;
-  f.soldiers = 40'025;
-  f.commanders = 800;
-  f.commandersNetWorth = 1'600;
-  f.jets = 1'250;
-  f.jetsNetWorth = 1'625;
-  f.carriers = 12;
-  f.carriersNetWorth = 48;
-  f.missileBases = 300;
-  f.missileBaseNetWorth = 510;
-  f.tanks = 2'000;
-  f.tankNetWorth = 10'000;
-  f.soldiersNetWorth = 40'025;
-  f.leftoverNetWorth = 935'340;
-  f.missileBaseDefense = 600;
-  f.soldiersDefense = 40'025;
-  f.tanksDefense = 8'000;
-  f.totalDefense = 48'625;
-  f.maxTanksAvailable = 187'068;
-  f.maxLeftoverDefensePoints = 748'272;
-  f.maxTotalDefensePoints = 796'897;
-  f.tanksNeeded = 199'224;
-  return f;
-}
-
-// Lines 2 to 26 of the Northland report.
-const std::vector<std::string> kNorthlandFigureLines = {
-    "Networth -  1,000,000",
-    "Real Net Worth -    987,500",
-    "Regions -        250",
-    "Soldiers -     40,025",
-    "Soldiers Net Worth -     40,025",
-    "Commanders -        800",
-    "Commanders Net Worth -      1,600",
-    "Jets -      1,250",
-    "Jets Net Worth -      1,625",
-    "Carriers -         12",
-    "Carriers Net Worth -         48",
-    "Missile Bases -        300",
-    "Missile Base Net Worth -        510",
-    "Tanks -      2,000",
-    "Tank Net Worth -     10,000",
-    "After Computations, Leftover Net Worth -    935,340",
-    "",
-    "Missile Base Defense Value -        600",
-    "Soldiers Defense Value -     40,025",
-    "Tanks Defense Value -      8,000",
-    "Total Defense Value -     48,625",
-    "Maximum Number of Tanks Available -    187,068",
-    "Maximum Left Over Defensive Points -    748,272",
-    "Maximum Total Defense Points -    796,897",
-    "Number Of Tanks Needed For 100% Success -    199,224",
-};
 
 // The labels of lines 2 to 26, in report order; "" for the empty line.
 const std::vector<std::string> kLabels = {
@@ -147,16 +89,16 @@ TEST(ReportTest, TitleColumnsByNameLength) {
 
 TEST(ReportTest, NorthlandThroughAChannelIsExactly850Bytes) {
   std::string expected = std::string(36, ' ') + "Northland\r\n";
-  for (const std::string& line : kNorthlandFigureLines) expected += line + "\r\n";
+  for (const std::string& line : testing::northlandFigureLines()) expected += line + "\r\n";
   ASSERT_EQ(expected.size(), 850u);
 
-  EmpireFigures figures = northland();
+  EmpireFigures figures = testing::northlandFigures();
   EXPECT_EQ(written(figures), expected);
 }
 
 TEST(ReportTest, WritesToTheChannelItIsGiven) {
   testing::MemoryChannels channels;
-  EmpireFigures figures = northland();
+  EmpireFigures figures = testing::northlandFigures();
   writeReport(channels, 7, figures);
   ASSERT_EQ(channels.bytes.size(), 1u);
   EXPECT_EQ(channels.bytes.begin()->first, 7);
@@ -177,12 +119,12 @@ TEST(ReportTest, ChannelTitleLines) {
       {nameOfLength(255), nameOfLength(255)},
   };
   for (const Case& c : cases) {
-    EmpireFigures figures = northland();
+    EmpireFigures figures = testing::northlandFigures();
     figures.empireName = c.name;
     const std::vector<std::string> lines = splitLines(written(figures));
     ASSERT_EQ(lines.size(), 26u) << "name of " << c.name.size();
     EXPECT_EQ(lines[0], c.line) << "name of " << c.name.size();
-    EXPECT_EQ(lines[1], kNorthlandFigureLines[0]) << "name of " << c.name.size();
+    EXPECT_EQ(lines[1], testing::northlandFigureLines()[0]) << "name of " << c.name.size();
   }
 }
 
@@ -227,7 +169,7 @@ TEST(ReportTest, NegativeTanksNeededIsReportedAndKeptAsZero) {
 }
 
 TEST(ReportTest, WideFiguresWidenTheirLines) {
-  EmpireFigures figures = northland();
+  EmpireFigures figures = testing::northlandFigures();
   figures.netWorth = 1'000'000'000;
   figures.tanksNeeded = -2'147'483'647 - 1;
   figures.maxTotalDefensePoints = -2'147'483'647 - 1;
@@ -253,9 +195,9 @@ class DrawReportTest : public ::testing::Test {
   }
   // Rows 2 to 26 show the Northland figure lines from column 1, and the cursor waits on row 27.
   void expectFigureRows() const {
-    for (size_t i = 0; i < kNorthlandFigureLines.size(); ++i) {
+    for (size_t i = 0; i < testing::northlandFigureLines().size(); ++i) {
       const int r = static_cast<int>(i) + 2;
-      EXPECT_EQ(row(r), padded(kNorthlandFigureLines[i])) << "row " << r;
+      EXPECT_EQ(row(r), padded(testing::northlandFigureLines()[i])) << "row " << r;
     }
     EXPECT_EQ(display.cursorRow(), 27);
     EXPECT_EQ(display.cursorColumn(), 1);
@@ -267,7 +209,7 @@ class DrawReportTest : public ::testing::Test {
 
 TEST_F(DrawReportTest, NorthlandOnRowsOneToTwentySix) {
   display.setMode();
-  EmpireFigures figures = northland();
+  EmpireFigures figures = testing::northlandFigures();
   drawReport(display, figures);
   EXPECT_EQ(row(1), padded(std::string(35, ' ') + "Northland"));
   expectFigureRows();
@@ -285,7 +227,7 @@ TEST_F(DrawReportTest, TitlePlacementByNameLength) {
                         {79, 1, 79}, {80, 1, 80}, {81, 1, 80}, {90, 1, 80},  {255, 1, 80}};
   for (const Case c : cases) {
     display.setMode();
-    EmpireFigures figures = northland();
+    EmpireFigures figures = testing::northlandFigures();
     figures.empireName = nameOfLength(c.length);
     drawReport(display, figures);
     const std::string expected =

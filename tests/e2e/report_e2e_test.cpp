@@ -8,45 +8,12 @@
 #include <vector>
 
 #include "tests/e2e/headless_run.h"
+#include "tests/support/northland.h"
 
 namespace zan::testing {
 namespace {
 
 constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
-
-const std::vector<std::string> kNorthlandLines = {
-    "Networth -  1,000,000",
-    "Real Net Worth -    987,500",
-    "Regions -        250",
-    "Soldiers -     40,025",
-    "Soldiers Net Worth -     40,025",
-    "Commanders -        800",
-    "Commanders Net Worth -      1,600",
-    "Jets -      1,250",
-    "Jets Net Worth -      1,625",
-    "Carriers -         12",
-    "Carriers Net Worth -         48",
-    "Missile Bases -        300",
-    "Missile Base Net Worth -        510",
-    "Tanks -      2,000",
-    "Tank Net Worth -     10,000",
-    "After Computations, Leftover Net Worth -    935,340",
-    "",
-    "Missile Base Defense Value -        600",
-    "Soldiers Defense Value -     40,025",
-    "Tanks Defense Value -      8,000",
-    "Total Defense Value -     48,625",
-    "Maximum Number of Tanks Available -    187,068",
-    "Maximum Left Over Defensive Points -    748,272",
-    "Maximum Total Defense Points -    796,897",
-    "Number Of Tanks Needed For 100% Success -    199,224",
-};
-
-std::string northlandFile() {
-  std::string text = std::string(36, ' ') + "Northland\r\n";
-  for (const auto& line : kNorthlandLines) text += line + "\r\n";
-  return text;
-}
 
 std::string padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');
@@ -56,9 +23,10 @@ TEST(ReportEndToEndTest, TheWorkedExampleRowForRow) {
   const HeadlessRun run = runHeadless(std::string("xNorthland{Enter}") + kFigures + "{snap results}");
   const Snapshot results = run.snapshot("results");
   EXPECT_EQ(results.rows[0], padded(std::string(35, ' ') + "Northland"));
-  for (size_t i = 0; i < kNorthlandLines.size(); ++i) {
-    EXPECT_EQ(results.rows[i + 1], padded(kNorthlandLines[i])) << "row " << i + 2;
-    EXPECT_TRUE(showsText(results, static_cast<int>(i) + 2, 1, kNorthlandLines[i], 15)) << "row " << i + 2;
+  for (size_t i = 0; i < northlandFigureLines().size(); ++i) {
+    EXPECT_EQ(results.rows[i + 1], padded(northlandFigureLines()[i])) << "row " << i + 2;
+    EXPECT_TRUE(showsText(results, static_cast<int>(i) + 2, 1, northlandFigureLines()[i], 15))
+        << "row " << i + 2;
   }
   EXPECT_TRUE(isBlack(results, 18, 1, 80));
 }
@@ -107,7 +75,7 @@ TEST(ReportEndToEndTest, SavingTheWorkedExample) {
       runHeadless(std::string("xNorthland{Enter}") + kFigures +
                   "W{Enter}{snap saved}x{snap menu}{Enter}W{Enter}{Shift}{snap menu2}Q{Enter}");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.file("NORTHLAN.ZAN"), northlandFile());
+  EXPECT_EQ(run.file("NORTHLAN.ZAN"), northlandReport());
   EXPECT_EQ(run.file("NORTHLAN.ZAN").size(), 850u);
   const Snapshot saved = run.snapshot("saved");
   EXPECT_TRUE(showsText(saved, 15, 27, "File Saved as - Northlan.ZAN", 15));
@@ -137,7 +105,7 @@ TEST(ReportEndToEndTest, PrintingGivesTheSameLinesAsTheFile) {
                     {"ZAN_PRINTER=" + destination});
     EXPECT_EQ(run.status, 0) << destination << run.standardOutput;
     const std::string file = destination[0] == '|' ? "piped.txt" : "printed.txt";
-    EXPECT_EQ(run.file(file), northlandFile() + northlandFile()) << destination;
+    EXPECT_EQ(run.file(file), northlandReport() + northlandReport()) << destination;
     const Snapshot menu = run.snapshot("menu");
     EXPECT_EQ(menu.rows[0], std::string(80, ' '));
     EXPECT_TRUE(showsText(menu, 28, 18, " (N)ew File                    (D)os Shell ", 9));
