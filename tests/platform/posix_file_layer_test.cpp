@@ -26,45 +26,16 @@
 #include "platform/posix/errno_status.h"
 #include "platform/posix/printer.h"
 #include "platform/posix/replacement_file.h"
+#include "tests/support/scratch_files.h"
 
 namespace zan::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::vector<std::string> entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Sets or clears the immutable attribute; false where the file system or the user cannot.
-bool setImmutable(const fs::path& path, bool immutable) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
+using testing::entries;
+using testing::readFile;
+using testing::setImmutable;
+using testing::writeFile;
 
 // Every byte value, and the line ends and byte 26 the report may hold.
 std::string allBytes() {
