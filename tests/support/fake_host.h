@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ class FakeHost : public platform::Host {
   void writeStandardOutput(std::string_view bytes) override { standardOutput += bytes; }
   bool consoleIsInteractive() const override { return interactive; }
   bool windowIsConsole() const override { return window; }
+  platform::InterpreterOutcome runInterpreter(platform::InterpreterConsole& console) override {
+    ++interpreterRuns;
+    return interpreter ? interpreter(console) : platform::InterpreterOutcome::CannotStart;
+  }
 
   /// Queues a press of a character key (delivered when the program waits).
   void typeCharacter(uint8_t code) { events.push_back(press(platform::Keystroke{false, code})); }
@@ -58,6 +63,9 @@ class FakeHost : public platform::Host {
   int waits = 0;
   int beeps = 0;
   std::string standardOutput;
+  /// What the interpreter does when it runs; unset, it cannot be started.
+  std::function<platform::InterpreterOutcome(platform::InterpreterConsole&)> interpreter;
+  int interpreterRuns = 0;
   bool interactive = false;
   bool window = false;
 };
