@@ -1,6 +1,9 @@
 // Owns the run's services and runs the screen flow inside the end sequence.
 #include "calculator/program.h"
 
+#include <new>
+#include <source_location>
+
 #include "calculator/empire_figures.h"
 #include "calculator/screen_flow.h"
 #include "console/command_shell.h"
@@ -25,10 +28,17 @@ int runCalculator(platform::Host& host, platform::FileLayer& files) {
   console::CommandShell shell(host, display, keyboard);
   EmpireFigures figures;
   ScreenFlow flow({display, keyboard, lineEntry, graphics, generator, channels, shell}, figures);
+  const auto endWith = [&](const console::ProgramEnd& end) {
+    return console::runEndSequence(end, host, display, keyboard, [&channels] { channels.closeAll(); });
+  };
   try {
     flow.run();
   } catch (const console::ProgramEnd& end) {
-    return console::runEndSequence(end, host, display, keyboard, [&channels] { channels.closeAll(); });
+    return endWith(end);
+  } catch (const std::bad_alloc&) {
+    // The machine ran out of memory somewhere inside the flow: end as the old run-time did.
+    return endWith({console::ProgramEnd::Reason::RunTimeError, console::error::kOutOfMemory,
+                    console::callSiteLocation(std::source_location::current())});
   }
 }
 
