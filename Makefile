@@ -2,9 +2,10 @@
 # (warnings as errors, then again under AddressSanitizer and UndefinedBehaviorSanitizer).
 
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev unifont libpng-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth clang libclang-rt-14-dev
+FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 
-.PHONY: run test build deps-run deps-test bench format clean
+.PHONY: run test build deps-run deps-test deps-fuzz bench fuzz format clean
 
 run: deps-run
 	cmake --preset dev
@@ -22,9 +23,16 @@ test: deps-test
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	$(MAKE) --no-print-directory fuzz
 
 bench: build
 	bench/run build/dev
+
+# libFuzzer under the sanitizers, a bounded time per target (ZAN_FUZZ_SECONDS, default 60).
+fuzz: deps-fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tools/run_fuzzers build/fuzz
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -37,3 +45,6 @@ deps-run:
 
 deps-test:
 	@tools/install_packages $(TEST_PACKAGES)
+
+deps-fuzz:
+	@tools/install_packages $(FUZZ_PACKAGES)

@@ -1,0 +1,331 @@
+// The output channels over an in-memory file layer, driven by a sequence of opens, writes, closes
+// and injected failures: a refused name never reaches the file layer, and every destination gets
+// exactly the bytes written, in 512-byte pieces for a disk file and at once for the printer.
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/dos_name.h"
+#include "console/output_channels.h"
+#include "console/run_time_error.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file_layer.h"
+
+namespace {
+
+using zan::console::OutputChannels;
+using zan::console::ProgramEnd;
+using zan::fuzz::Destination;
+using zan::fuzz::MemoryFileLayer;
+using zan::fuzz::Operation;
+using zan::fuzz::require;
+using zan::platform::FileStatus;
+namespace error = zan::console::error;
+
+constexpr size_t kPiece = OutputChannels::kDiskBufferBytes;
+constexpr int kFirst = OutputChannels::kFirstChannel;
+constexpr int kLast = OutputChannels::kLastChannel;
+
+// Names that meet each other on the same file, the printer, and the refusals.
+constexpr std::array<std::string_view, 18> kNames = {
+    "Northlan.ZAN",
+    "NORTHLAN.ZAN",
+    "northlan.zan",
+    "C:Northlan.ZAN",
+    ".\\Northlan.ZAN",
+    "Sub\\..\\Northlan.ZAN",
+    "\\home\\zan\\reports\\NORTHLAN.ZAN",
+    "Prn",
+    "prn",
+    "sub/prn",
+    ".ZAN",
+    "A.B.ZAN",
+    "C:\\X",
+    "D:X",
+    "..\\..",
+    "My Emp.ZAN",
+    "",
+    "..\\..\\..\\..\\X.ZAN",
+};
+
+const std::array<std::optional<std::string>, 4> kCurrentDirectories = {
+    std::string("/home/zan/reports"), std::string("/"), std::nullopt, std::string("/home/zan/reports/SUB")};
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  [[nodiscard]] bool atEnd() const { return at_ >= size_; }
+  uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int32_t int32() {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | byte();
+    return static_cast<int32_t>(value);
+  }
+  std::string text(size_t length) {
+    std::string bytes;
+    while (bytes.size() < length && !atEnd()) bytes += static_cast<char>(byte());
+    return bytes;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+bool isChannelNumber(int channel) {
+  return channel >= kFirst && channel <= kLast;
+}
+
+// The run-time error code an action raised, if it raised one.
+template <typename Action>
+std::optional<int> raised(Action action) {
+  try {
+    action();
+  } catch (const ProgramEnd& end) {
+    require(end.reason == ProgramEnd::Reason::RunTimeError, "a channel ends the program only by an error");
+    require(end.errorCode != 0, "a run-time error has a code");
+    return end.errorCode;
+  }
+  return std::nullopt;
+}
+
+// What the channels should be doing, kept beside them.
+struct ModelChannel {
+  bool open = false;
+  bool printer = false;
+  std::string path;
+  std::shared_ptr<Destination> destination;
+  std::string expected;  // every byte that should have reached or will reach the destination
+};
+
+class Harness {
+ public:
+  Harness() : files_(kCurrentDirectories[0]), channels_(files_) {}
+
+  void run(Reader& reader) {
+    while (!reader.atEnd()) {
+      int channel = 0;
+      switch (reader.byte() % 8) {
+        case 0:
+        case 1:
+          channel = open(reader);
+          break;
+        case 2: {
+          channel = channelNumber(reader);
+          const std::string text = reader.text(reader.byte());
+          write(channel, text, [&] { channels_.writeText(channel, text); });
+          break;
+        }
+        case 3: {
+          channel = channelNumber(reader);
+          const int32_t count = reader.int32() >> (reader.byte() % 32);
+          const std::string blanks(count < 0 ? 0 : static_cast<size_t>(count % 255), ' ');
+          write(channel, blanks, [&] { channels_.writeBlanks(channel, count); });
+          break;
+        }
+        case 4: {
+          channel = channelNumber(reader);
+          write(channel, "\r\n", [&] { channels_.writeLineEnd(channel); });
+          break;
+        }
+        case 5:
+          channel = channelNumber(reader);
+          close(channel);
+          break;
+        case 6: {
+          const auto operation = static_cast<Operation>(reader.byte() % 3);
+          const auto status = static_cast<FileStatus>(1 + reader.byte() % 14);
+          files_.failNext(operation, status);
+          pending_[static_cast<size_t>(operation)] = status;
+          break;
+        }
+        case 7:
+          files_.setCurrentDirectory(kCurrentDirectories[reader.byte() % kCurrentDirectories.size()]);
+          break;
+      }
+      // Only the number an operation names can change; finishAll looks at all of them.
+      require(channels_.isOpen(channel) == (model(channel) && model(channel)->open),
+              "a number is bound exactly while its channel is open");
+    }
+    finishAll();
+  }
+
+ private:
+  static int channelNumber(Reader& reader) {
+    constexpr std::array<int, 8> kOdd = {0, -1, 4, kLast - 1, kLast, kLast + 1, INT_MIN, INT_MAX};
+    const uint8_t b = reader.byte();
+    return b < 248 ? 1 + b % 3 : kOdd[b - 248];
+  }
+
+  static std::string nameFrom(Reader& reader) {
+    const uint8_t b = reader.byte();
+    if (b < 128) return std::string(kNames[b % kNames.size()]);
+    return reader.text(reader.byte() % 64);
+  }
+
+  // The failure injected for `operation` if it struck during the last call, forgotten once told.
+  std::optional<FileStatus> struck(Operation operation) {
+    auto& pending = pending_[static_cast<size_t>(operation)];
+    if (!pending || files_.failurePending(operation)) return std::nullopt;
+    return std::exchange(pending, std::nullopt);
+  }
+
+  ModelChannel* model(int channel) {
+    return isChannelNumber(channel) ? &model_[static_cast<size_t>(channel)] : nullptr;
+  }
+
+  // Returns the number it tried to open.
+  int open(Reader& reader) {
+    const int channel = channelNumber(reader);
+    const std::string name = nameFrom(reader);
+    const size_t requestsBefore = files_.requests().size();
+    const std::optional<std::string> directory = files_.currentDirectory();
+    const std::optional<int> code = raised([&] { channels_.openForOutput(name, channel); });
+    const size_t newRequests = files_.requests().size() - requestsBefore;
+
+    ModelChannel* bound = model(channel);
+    if (name.empty() || !bound) {
+      require(code == error::kBadFileNameOrNumber && newRequests == 0,
+              "an empty name or a channel number out of range is a bad file name or number");
+      return channel;
+    }
+    if (bound->open) {
+      require(code == error::kFileAlreadyOpen && newRequests == 0, "a bound number is already open");
+      return channel;
+    }
+    const zan::console::DosNameResolution resolution = zan::console::resolveDosName(name, directory);
+    if (resolution.errorCode != 0) {
+      require(newRequests == 0, "a name that resolveDosName refuses never reaches the file layer");
+      require(code == resolution.errorCode, "a refused name raises the refusal's error");
+      return channel;
+    }
+    const bool printer = resolution.name.printer;
+    if (!printer) {
+      for (const ModelChannel& other : model_) {
+        if (other.open && !other.printer && other.path == resolution.name.hostPath) {
+          require(code == error::kFileAlreadyOpen && newRequests == 0,
+                  "a disk file open on another channel is already open");
+          return channel;
+        }
+      }
+    }
+    require(newRequests == 1, "an accepted name reaches the file layer once");
+    const std::shared_ptr<Destination>& destination = files_.requests().back();
+    require(destination->printer == printer, "the printer is opened as the printer");
+    require(destination->path == resolution.name.hostPath, "a disk file is opened at its resolved path");
+    if (const auto failure = struck(Operation::Open)) {
+      require(code == zan::console::fileStatusErrorCode(*failure), "a failed open raises its error");
+      return channel;
+    }
+    require(!code.has_value(), "an open the file layer grants succeeds");
+    *bound = ModelChannel{true, printer, resolution.name.hostPath, destination, {}};
+    return channel;
+  }
+
+  template <typename Action>
+  void write(int channel, std::string_view bytes, Action action) {
+    ModelChannel* bound = model(channel);
+    const std::optional<int> code = raised(action);
+    if (!bound || !bound->open) {
+      require(code == error::kBadFileNameOrNumber, "a write to a free number is a bad file number");
+      return;
+    }
+    if (const auto failure = struck(Operation::Write)) {
+      require(code == zan::console::fileStatusErrorCode(*failure), "a failed write raises its error");
+      require(!channels_.isOpen(channel), "a failed write frees the number");
+      *bound = ModelChannel{};
+      return;
+    }
+    require(!code.has_value(), "a write the file layer takes succeeds");
+    for (const char c : bytes) {
+      if (!(bound->printer && c == 26)) bound->expected += c;
+    }
+    const Destination& destination = *bound->destination;
+    const std::string written = destination.bytes();
+    if (bound->printer) {
+      require(written == bound->expected, "every byte reaches the printer by the end of its write");
+    } else {
+      for (const auto& piece : destination.writes)
+        require(piece.size() == kPiece, "disk output goes out in 512-byte pieces");
+      require(written.size() == bound->expected.size() / kPiece * kPiece &&
+                  bound->expected.compare(0, written.size(), written) == 0,
+              "a disk file receives each full piece of what was written");
+    }
+  }
+
+  void close(int channel) {
+    ModelChannel* bound = model(channel);
+    const std::optional<int> code = raised([&] { channels_.closeChannel(channel); });
+    if (!bound || !bound->open) {
+      require(!code.has_value(), "closing a free number does nothing");
+      return;
+    }
+    const Destination& destination = *bound->destination;
+    const auto writeFailure = struck(Operation::Write);
+    const auto finishFailure = struck(Operation::Finish);
+    if (writeFailure || finishFailure) {
+      require(code == zan::console::fileStatusErrorCode(writeFailure ? *writeFailure : *finishFailure),
+              "a failed close raises its error");
+      require(!writeFailure || !destination.finished, "a file whose last piece failed is not finished");
+    } else {
+      require(!code.has_value(), "a close the file layer takes succeeds");
+      require(destination.finished, "closing finishes the destination");
+      require(destination.bytes() == bound->expected, "a destination holds exactly what was written");
+      for (size_t i = 0; i < destination.writes.size(); ++i) {
+        const size_t piece = destination.writes[i].size();
+        require(piece > 0, "no write is empty");
+        if (!bound->printer) {
+          require(i + 1 == destination.writes.size() ? piece <= kPiece : piece == kPiece,
+                  "a disk file is written in 512-byte pieces and one last piece");
+        }
+      }
+    }
+    require(!channels_.isOpen(channel), "closing frees the number");
+    *bound = ModelChannel{};
+  }
+
+  void checkBindings() {
+    for (int channel = kFirst; channel <= kLast; ++channel) {
+      require(channels_.isOpen(channel) == model_[static_cast<size_t>(channel)].open,
+              "a number is bound exactly while its channel is open");
+    }
+    for (const int channel : {0, -1, kLast + 1, INT_MIN, INT_MAX}) {
+      require(!channels_.isOpen(channel), "a number out of range is never bound");
+    }
+  }
+
+  // The end of the program: printers are finished, unfinished saves abandoned.
+  void finishAll() {
+    const std::optional<int> code = raised([&] { channels_.closeAll(); });
+    require(!code.has_value(), "closing every channel raises nothing");
+    for (ModelChannel& bound : model_) {
+      if (!bound.open) continue;
+      require(bound.destination->destroyed, "the end lets go of every destination");
+      require(bound.destination->finished == bound.printer,
+              "the end finishes the printer and abandons a disk file");
+      bound = ModelChannel{};
+    }
+    checkBindings();
+  }
+
+  MemoryFileLayer files_;
+  OutputChannels channels_;
+  std::array<ModelChannel, kLast + 1> model_{};
+  std::array<std::optional<FileStatus>, 3> pending_{};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Reader reader(data, size);
+  auto harness = std::make_unique<Harness>();
+  harness->run(reader);
+  return 0;
+}
