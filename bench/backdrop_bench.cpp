@@ -1,7 +1,9 @@
 // Times one backdrop (clearing the raster and drawing 100 lines) next to a plain clearing of the
-// raster; each is the median of many runs.
+// raster; each is the median of many runs. Prints tab-separated rows for bench/run: name, median,
+// unit, detail.
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -26,17 +28,16 @@ class QuietHost : public zan::platform::Host {
   bool windowIsConsole() const override { return false; }
 };
 
-double medianMicroseconds(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  times.reserve(static_cast<size_t>(runs));
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-  }
-  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-  return times[static_cast<size_t>(runs / 2)];
+double microseconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+double median(std::vector<double>& times) {
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace
@@ -47,14 +48,23 @@ int main() {
   zan::console::Display display(host);
   zan::console::Graphics graphics(display);
 
-  const double clearUs = medianMicroseconds(kRuns, [&] { display.clearScreen(); });
-  const double backdropUs = medianMicroseconds(kRuns, [&] {
+  const auto clear = [&] { display.clearScreen(); };
+  const auto backdrop = [&] {
     // The first backdrop of a run every time, so that each run does the same work.
     zan::console::RandomGenerator generator;
     zan::calculator::drawBackdrop(display, graphics, generator);
-  });
-  std::printf("clearScreen: median %.2f us over %d runs\n", clearUs, kRuns);
-  std::printf("backdrop (clear + 100 lines): median %.2f us over %d runs, %.2fx clearScreen\n", backdropUs,
-              kRuns, backdropUs / clearUs);
+  };
+  // Taken in turns, so that both see the same state of the machine.
+  std::vector<double> clearTimes;
+  std::vector<double> backdropTimes;
+  for (int i = 0; i < kRuns; ++i) {
+    clearTimes.push_back(microseconds(clear));
+    backdropTimes.push_back(microseconds(backdrop));
+  }
+  const double clearUs = median(clearTimes);
+  const double backdropUs = median(backdropTimes);
+  std::printf("one backdrop (a clear and 100 lines)\t%.2f\tus\tmedian of %d runs\n", backdropUs, kRuns);
+  std::printf("one clear of the screen\t%.2f\tus\tmedian of %d runs\n", clearUs, kRuns);
+  std::printf("backdrop over a clear\t%.1f\tx\tratio of the medians; goal: within 3\n", backdropUs / clearUs);
   return 0;
 }
