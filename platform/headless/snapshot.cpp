@@ -2,6 +2,7 @@
 #include "platform/headless/snapshot.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,10 @@ bool writeRasterPng(const std::string& path, const Frame& frame) {
     return false;
   }
   png_init_io(png, file.get());
+  // Palette rasters of lines and glyphs compress best unfiltered, and run-length matching is enough:
+  // the deeper searches cost several milliseconds a snapshot for a few per cent of size.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, kRasterWidth, kRasterHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 16> palette{};
