@@ -25,8 +25,11 @@ test: deps-test
 	ctest --preset sanitize
 	$(MAKE) --no-print-directory fuzz
 
-bench: build
-	bench/run build/dev
+# The benchmark table, from a Release build; the window figures need Xvfb and xdotool.
+bench: deps-test
+	cmake --preset bench
+	cmake --build --preset bench
+	bench/run build/bench
 
 # libFuzzer under the sanitizers, a bounded time per target (ZAN_FUZZ_SECONDS, default 60).
 fuzz: deps-fuzz
