@@ -65,12 +65,15 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
 class ChildProcess {
  public:
   /// Starts `argv` with `environment`; standard input from /dev/null, standard output and error into
-  /// the files named (or /dev/null when empty), and `descriptor3`, when given, as its descriptor 3.
+  /// the files named (or /dev/null when empty), `descriptor3`, when given, as its descriptor 3, and
+  /// `workingDirectory`, when given, as its current directory (the output paths are opened there).
   /// `pid()` is -1 when the start failed.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& outputPath = {}, const std::string& errorPath = {}, int descriptor3 = -1) {
+               const std::string& outputPath = {}, const std::string& errorPath = {}, int descriptor3 = -1,
+               const std::string& workingDirectory = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.empty() ? "/dev/null" : outputPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
