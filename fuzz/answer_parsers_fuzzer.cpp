@@ -157,6 +157,26 @@ void checkKnownFigures(std::string_view bytes) {
   require(accepts(parseFigureAnswer("-" + whole + "." + fraction), -(wholeValue + (up ? 1 : 0))),
           "figure: rounding is symmetric about zero");
 
+  // "I.FEk" is the digits IF scaled by ten to the k - |F|, rounded the same way, or an overflow.
+  const int exponent = static_cast<uint8_t>(bytes.back()) % 21 - 10;
+  const int shift = exponent - static_cast<int>(fraction.size());
+  unsigned __int128 scaled = static_cast<unsigned __int128>(digitsValue(digits));
+  unsigned __int128 power = 1;
+  for (int i = 0; i < (shift < 0 ? -shift : shift); ++i) power *= 10;
+  if (shift >= 0) {
+    scaled *= power;
+  } else {
+    const unsigned __int128 remainder = scaled % power;
+    scaled /= power;
+    if (2 * remainder > power || (2 * remainder == power && scaled % 2 == 1)) ++scaled;
+  }
+  const std::string scientific =
+      whole + "." + fraction + (exponent % 2 == 0 ? "E" : "d") + std::to_string(exponent);
+  require(scaled <= static_cast<unsigned __int128>(kFigureMax)
+              ? accepts(parseFigureAnswer(scientific), static_cast<int64_t>(scaled))
+              : refuses(parseFigureAnswer(scientific), Rejection::Overflow),
+          "figure: an exponent scales the digits before they are rounded");
+
   // Hexadecimal: up to FFFF a signed 16-bit value unless "&" follows, up to FFFFFFFF a 32-bit one.
   // Up to 20 digits, so that a value beyond 64 bits is among them; it saturates here.
   std::string hex;

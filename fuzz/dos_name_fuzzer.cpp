@@ -11,6 +11,7 @@
 #include "console/dos_name.h"
 #include "console/run_time_error.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -120,6 +121,46 @@ NameParts partsOf(std::string_view name) {
   return parts;
 }
 
+// The resolution worked out on the name's parts: the refusals in their order (characters and
+// components, the drive, the printer, a missing current directory, climbing above the root), then
+// the path, the name's components upper-cased, their upper half carried from code page 437 into UTF-8.
+DosNameResolution expectedResolution(std::string_view name, const NameParts& parts,
+                                     const std::optional<std::string>& currentDirectory) {
+  if (name.empty()) return {error::kBadFileNameOrNumber, {}};
+  if (parts.refusedCharacter || parts.refusedComponent) return {error::kBadFileName, {}};
+  if (parts.drive != 'C') return {error::kPathNotFound, {}};
+  if (withLetterCase(parts.components.back(), true) == "PRN") return {0, {true, {}}};
+  std::vector<std::string> resolved;
+  if (!parts.rooted) {
+    if (!currentDirectory) return {error::kPathNotFound, {}};
+    for (const auto component : split(std::string_view(*currentDirectory).substr(1), isHostSeparator)) {
+      resolved.emplace_back(component);
+    }
+  }
+  for (const auto component : parts.components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (resolved.empty()) return {error::kPathNotFound, {}};
+      resolved.pop_back();
+      continue;
+    }
+    std::string host;
+    // The ASCII half, 127 included, is carried over as it is: file names know no graphic DEL.
+    for (const char c : withLetterCase(component, true)) {
+      const auto code = static_cast<uint8_t>(c);
+      if (code < 128) {
+        host += c;
+      } else {
+        zan::platform::appendUtf8(host, zan::platform::kCp437ToUnicode[code]);
+      }
+    }
+    resolved.push_back(host);
+  }
+  std::string path;
+  for (const auto& component : resolved) path += "/" + component;
+  return {0, {false, path.empty() ? "/" : path}};
+}
+
 void checkAccepted(const NameParts& parts, const DosNameResolution& resolution) {
   const std::string upperLast = withLetterCase(parts.components.back(), true);
   require(resolution.name.printer == (upperLast == "PRN"),
@@ -163,13 +204,6 @@ void checkAccepted(const NameParts& parts, const DosNameResolution& resolution) 
   if (parts.rooted) {
     for (const char c : path) require(!(c >= 'a' && c <= 'z'), "a rooted name's components are upper-cased");
   }
-  if (upperLast != "." && upperLast != "..") {
-    const std::string_view last = hostComponents.empty() ? std::string_view{} : hostComponents.back();
-    const std::string ascii = withLetterCase(parts.components.back(), true);
-    bool plain = true;
-    for (const char c : ascii) plain = plain && static_cast<uint8_t>(c) < 128;
-    if (plain) require(last == ascii, "the last component is the name's last component, upper-cased");
-  }
 }
 
 }  // namespace
@@ -194,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "a name is a bad file name exactly when it has a refused character or component");
   if (parts.drive != 'C') require(code != 0, "a drive other than C: is refused");
   if (code == 0) checkAccepted(parts, resolution);
+  require(sameResolution(resolution, expectedResolution(name, parts, kCurrentDirectory)),
+          "the name resolves to what its components say");
 
   require(sameResolution(resolution, resolveDosName(withLetterCase(name, true), kCurrentDirectory)),
           "upper-casing the name changes nothing");
@@ -215,6 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Without a current directory only names from the root, and the printer, resolve.
   const DosNameResolution unknown = resolveDosName(name, std::nullopt);
+  require(sameResolution(unknown, expectedResolution(name, parts, std::nullopt)),
+          "without a current directory the name resolves to what its components say");
   if (parts.rooted || (code == 0 && resolution.name.printer)) {
     require(sameResolution(resolution, unknown), "a rooted name needs no current directory");
   } else if (code == 0) {
