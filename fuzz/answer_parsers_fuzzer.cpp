@@ -247,6 +247,13 @@ void checkLimits(std::string_view bytes) {
 void checkFigureAnswer(std::string_view line) {
   const ParsedAnswer<int32_t> answer = parseFigureAnswer(line);
   require(sameOutcome(answer, parseFigureAnswer(line)), "figure: parsing the same line twice agrees");
+  if (!answer.accepted()) {
+    const std::string_view message = zan::console::rejectionMessage(answer.rejection());
+    require(answer.rejection() == Rejection::Malformed
+                ? message.empty()
+                : message == (answer.rejection() == Rejection::Overflow ? "Overflow" : "Type mismatch"),
+            "figure: an error of value is reported with its message, a malformed line with none");
+  }
   const std::string_view rest = withoutLeadingBlanks(line);
   require(sameOutcome(answer, parseFigureAnswer(rest)), "figure: leading blanks change nothing");
   require(sameOutcome(answer, parseFigureAnswer(upperCased(line))), "figure: letter case changes nothing");
