@@ -9,6 +9,7 @@
 #include "platform/headless/runner.h"
 #include "platform/posix/posix_file_layer.h"
 #include "platform/posix/process.h"
+#include "platform/posix/termination.h"
 
 int main(int argc, char** argv) {
   zan::platform::ignoreBrokenPipes();
@@ -16,7 +17,10 @@ int main(int argc, char** argv) {
   if (!zan::platform::parseRunnerArguments(argc, argv, options)) return 2;
   auto steps = zan::platform::loadKeyScript(options);
   if (!steps) return 2;
-  zan::platform::HeadlessHost host(std::move(*steps), options.outputDirectory);
+  // Only now: until the script is read nothing needs an orderly end, and a read from a pipe that
+  // never ends must stay interruptible.
+  const zan::platform::TerminationRequests termination;
+  zan::platform::HeadlessHost host(std::move(*steps), options.outputDirectory, &termination);
   auto files = zan::platform::PosixFileLayer::fromEnvironment();
   try {
     const int status = zan::calculator::runCalculator(host, files);

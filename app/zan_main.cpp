@@ -4,12 +4,15 @@
 #include "calculator/program.h"
 #include "platform/posix/posix_file_layer.h"
 #include "platform/posix/process.h"
+#include "platform/posix/termination.h"
 #include "platform/sdl/sdl_host.h"
 
 int main() {
   zan::platform::ignoreBrokenPipes();
+  // Before the window: a hang-up or termination request from the start on ends the program in order.
+  const zan::platform::TerminationRequests termination;
   try {
-    zan::platform::SdlHost host;
+    zan::platform::SdlHost host(&termination);
     auto files = zan::platform::PosixFileLayer::fromEnvironment();
     return zan::calculator::runCalculator(host, files);
   } catch (const zan::platform::WindowUnavailable& failure) {

@@ -11,8 +11,9 @@ extern char** environ;
 
 namespace zan::platform {
 
-HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory)
-    : steps_(std::move(steps)), outputDirectory_(std::move(outputDirectory)) {}
+HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory,
+                           const TerminationRequests* termination)
+    : steps_(std::move(steps)), outputDirectory_(std::move(outputDirectory)), termination_(termination) {}
 
 void HeadlessHost::present(const Frame& frame, int, int) {
   // A copy, so the final snapshot can be written after the program's display is gone.
@@ -23,6 +24,8 @@ void HeadlessHost::present(const Frame& frame, int, int) {
 std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
   // Nothing is typed ahead: a key arrives only when the program waits for one.
   if (!wait) return std::nullopt;
+  if (termination_ != nullptr && termination_->requested())
+    return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
   while (next_ < steps_.size() && !steps_[next_].snapshot.empty()) {
     snapshot(steps_[next_].snapshot);
     ++next_;
@@ -41,7 +44,7 @@ void HeadlessHost::writeStandardOutput(std::string_view bytes) {
 }
 
 InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {
-  return runInterpreterWithoutInput(console, environ);
+  return runInterpreterWithoutInput(console, environ, termination_);
 }
 
 void HeadlessHost::snapshot(const std::string& name) {

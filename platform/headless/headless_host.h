@@ -9,6 +9,7 @@
 
 #include "platform/headless/key_script.h"
 #include "platform/host.h"
+#include "platform/posix/termination.h"
 
 namespace zan::platform {
 
@@ -17,16 +18,21 @@ struct KeyScriptEnded {};
 
 class HeadlessHost : public Host {
  public:
-  /// A host that plays `steps` and writes snapshots into `outputDirectory`.
-  HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory);
+  /// A host that plays `steps` and writes snapshots into `outputDirectory`. A request recorded by
+  /// `termination` (when given) ends the run as a closed window would, at its next wait.
+  HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory,
+               const TerminationRequests* termination = nullptr);
 
   void present(const Frame& frame, int firstRow, int lastRow) override;
+  /// The script's next press at a wait, nothing otherwise; Close at every wait once termination
+  /// has been requested.
   std::optional<KeyEvent> nextKeyEvent(bool wait) override;
   void beep() override {}
   void writeStandardOutput(std::string_view bytes) override;
   bool consoleIsInteractive() const override { return false; }
   bool windowIsConsole() const override { return false; }
-  /// The interpreter runs with no input; its output goes to the in-memory screen.
+  /// The interpreter runs with no input; its output goes to the in-memory screen. A termination
+  /// request ends it (WindowClosed).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 
   /// Writes final.png and final.txt of the last frame presented. False on failure.
@@ -40,6 +46,7 @@ class HeadlessHost : public Host {
   std::vector<ScriptStep> steps_;
   size_t next_ = 0;
   std::string outputDirectory_;
+  const TerminationRequests* termination_ = nullptr;
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> text_;
   std::string snapshotFailure_;

@@ -2,6 +2,7 @@
 #include "platform/posix/interpreter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -106,6 +107,7 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standard, nullptr);  // the interpreter's pipelines need the usual default
+    restoreTerminationDefaultsInChild();
     ::execve(path.c_str(), argv, envp.data());
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof error);
@@ -170,16 +172,28 @@ void InterpreterProcess::terminate() {
   wait();
 }
 
-InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment) {
+InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment,
+                                              const TerminationRequests* termination) {
   InterpreterProcess process;
   const InterpreterOutcome started =
       process.start(chooseInterpreter(environment), environment, InterpreterProcess::Io::OutputPipe);
   if (started != InterpreterOutcome::Exited) return started;
+  const int wakeFd = termination != nullptr ? termination->wakeFd() : -1;
   char buffer[4096];
   for (;;) {
+    if (termination != nullptr && termination->requested()) {
+      process.terminate();
+      return InterpreterOutcome::WindowClosed;
+    }
     console.beforeWait();
-    const ssize_t got = ::read(process.outputFd(), buffer, sizeof buffer);
+    pollfd watched[2] = {{process.outputFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = ::poll(watched, wakeFd >= 0 ? 2 : 1, -1);
     console.afterWait();
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if ((watched[1].revents & POLLIN) != 0) termination->drainWake();
+    if (watched[0].revents == 0) continue;
+    const ssize_t got = ::read(process.outputFd(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     console.show(std::string_view(buffer, static_cast<size_t>(got)));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/posix/termination.h"
 
 namespace zan::platform {
 
@@ -47,7 +48,9 @@ class InterpreterProcess {
   Io io_ = Io::OutputPipe;
 };
 
-/// Runs the interpreter with no input and its output shown on `console`, until it exits.
-InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment);
+/// Runs the interpreter with no input and its output shown on `console`, until it exits. A request
+/// recorded by `termination` (when given) ends it instead, as closing the window does: WindowClosed.
+InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment,
+                                              const TerminationRequests* termination = nullptr);
 
 }  // namespace zan::platform

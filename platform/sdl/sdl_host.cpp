@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char* kTitle = "ZAN Tank Calculator";
 
-uint32_t videoWithHints() {
+uint32_t videoWithHints(bool ownSignalHandling) {
+  // Termination signals are then ours: SDL's handlers would not know about a hang-up.
+  if (ownSignalHandling) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A calculator has no business keeping the screen saver away or bypassing the compositor.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -34,14 +36,15 @@ uint32_t videoWithHints() {
 
 }  // namespace
 
-SdlHost::SdlHost()
-    : video_(videoWithHints()),
+SdlHost::SdlHost(const TerminationRequests* termination)
+    : video_(videoWithHints(termination != nullptr)),
       tonePlayedEvent_(SDL_RegisterEvents(1)),
       interpreterOutputEvent_(SDL_RegisterEvents(1)),
       beeper_(tonePlayedEvent_),
       palette_(paletteArgb()),
       consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
-      windowIsConsole_(!isRedirected(1)) {
+      windowIsConsole_(!isRedirected(1)),
+      termination_(termination) {
   if (!video_.ok()) fail("no video");
   SDL_Rect usable{};
   const int scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
@@ -58,6 +61,20 @@ SdlHost::SdlHost()
   SDL_StartTextInput();
   redraw();
   SDL_ShowWindow(window_.get());
+  if (termination_ != nullptr && termination_->wakeFd() >= 0) {
+    // The signal handler may not touch SDL; this thread turns its wake-up into an event.
+    terminationEvent_ = SDL_RegisterEvents(1);
+    const uint32_t wakeEvent = terminationEvent_;
+    terminationWatch_ = std::make_unique<OutputReader>(termination_->wakeFd(), [wakeEvent] {
+      SDL_Event wake{};
+      wake.type = wakeEvent;
+      SDL_PushEvent(&wake);
+    });
+  }
+}
+
+void SdlHost::noticeTermination() {
+  if (termination_ != nullptr && termination_->requested()) closed_ = true;
 }
 
 SdlHost::~SdlHost() = default;
@@ -109,6 +126,7 @@ void SdlHost::toggleFullScreen() {
 
 std::optional<KeyEvent> SdlHost::nextKeyEvent(bool wait) {
   for (;;) {
+    noticeTermination();
     if (closed_) return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
     if (!pending_.empty()) {
       const KeyEvent event = pending_.front();
@@ -169,6 +187,10 @@ void SdlHost::handle(const SDL_Event& event) {
       return;
     default:
       if (event.type == tonePlayedEvent_) beeper_.tonePlayed();
+      if (terminationWatch_ && event.type == terminationEvent_) {
+        terminationWatch_->take();
+        noticeTermination();
+      }
       return;
   }
 }
@@ -191,6 +213,7 @@ InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
   for (;;) {
     if (const std::string output = reader.take(); !output.empty()) console.show(output);
     if (reader.ended()) break;
+    noticeTermination();
     if (closed_) {
       process.terminate();
       return InterpreterOutcome::WindowClosed;

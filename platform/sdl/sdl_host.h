@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/host.h"
+#include "platform/posix/output_reader.h"
+#include "platform/posix/termination.h"
 #include "platform/sdl/beeper.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/sdl_handles.h"
@@ -25,8 +28,10 @@ struct WindowUnavailable : std::runtime_error {
 class SdlHost final : public Host {
  public:
   /// Opens the window "ZAN Tank Calculator", black until the first frame, at twice the raster's
-  /// size where the desktop has room. Throws WindowUnavailable when it cannot.
-  SdlHost();
+  /// size where the desktop has room. Throws WindowUnavailable when it cannot. A request recorded
+  /// by `termination` (when given) wakes the event wait and counts as closing the window; SDL's
+  /// own signal handlers are then left out.
+  explicit SdlHost(const TerminationRequests* termination = nullptr);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -34,8 +39,8 @@ class SdlHost final : public Host {
   /// Expands the changed rows into the texture and shows the frame; the frame is kept for
   /// showing again when the window is exposed or resized.
   void present(const Frame& frame, int firstRow, int lastRow) override;
-  /// Blocks in SDL's event wait when `wait` is true; Close once the window has been closed, and
-  /// again on every later call.
+  /// Blocks in SDL's event wait when `wait` is true; Close once the window has been closed (or
+  /// termination requested), and again on every later call.
   std::optional<KeyEvent> nextKeyEvent(bool wait) override;
   /// A short tone; silent without an audio device.
   void beep() override { beeper_.beep(); }
@@ -47,7 +52,7 @@ class SdlHost final : public Host {
   bool windowIsConsole() const override { return windowIsConsole_; }
   /// Runs the interpreter on a pseudo-terminal: its output is shown on `console` as it arrives,
   /// the keys typed meanwhile are sent to it as a terminal sends them (Ctrl+Break as Ctrl+C), and
-  /// closing the window ends it (WindowClosed).
+  /// closing the window or a termination request ends it (WindowClosed).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 
  private:
@@ -57,6 +62,7 @@ class SdlHost final : public Host {
   void recreateTexture();
   void toggleFullScreen();
   void sendTypedKeys(int inputFd);
+  void noticeTermination();
 
   SdlSubsystems video_;
   uint32_t tonePlayedEvent_ = 0;
@@ -72,6 +78,10 @@ class SdlHost final : public Host {
   bool closed_ = false;
   bool consoleIsInteractive_ = false;
   bool windowIsConsole_ = false;
+  const TerminationRequests* termination_ = nullptr;
+  uint32_t terminationEvent_ = 0;
+  // Last, so it stops before the window and SDL go.
+  std::unique_ptr<OutputReader> terminationWatch_;
 };
 
 }  // namespace zan::platform

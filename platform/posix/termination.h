@@ -1,0 +1,38 @@
+// Requests from outside to end the program (SIGTERM, SIGHUP, SIGINT): the signal handlers only
+// record them, and the program ends in order at its next wait for a key, as if the window had closed.
+#pragma once
+
+namespace zan::platform {
+
+/// Catches SIGTERM, SIGHUP and SIGINT while the program runs. Their handler records the request and
+/// wakes whoever watches `wakeFd`; nothing else happens in the handler, so a save in progress goes
+/// on and the program notices the request at its next wait. A signal that was ignored when the
+/// program started (as under nohup) stays ignored. One instance at a time.
+class TerminationRequests {
+ public:
+  /// Installs the handlers, with no request recorded yet.
+  TerminationRequests();
+  /// Stops waking `wakeFd`. The handlers stay in place and go on recording, so a request in the
+  /// program's last steps cannot kill it and change its exit status.
+  ~TerminationRequests();
+  TerminationRequests(const TerminationRequests&) = delete;
+  TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+  /// True once one of the signals has arrived.
+  [[nodiscard]] bool requested() const;
+  /// A descriptor that becomes readable each time a request arrives, for a waiter that polls it
+  /// beside its own descriptors; -1 when none could be made (the requests are still recorded).
+  [[nodiscard]] int wakeFd() const { return wakeRead_; }
+  /// Reads `wakeFd` empty, so a later poll waits again.
+  void drainWake() const;
+
+ private:
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+};
+
+/// For a child process between fork and exec: gives the signals caught by TerminationRequests their
+/// default disposition back, so the child ends as any program does when asked. Async-signal-safe.
+void restoreTerminationDefaultsInChild();
+
+}  // namespace zan::platform

@@ -1,0 +1,276 @@
+// Support for the fault tests: programs started in a chosen directory, with a file size limit and
+// default signal dispositions; their end awaited; and the states that tell a test when to strike
+// (the termination handlers in place, the program blocked writing to a pipe).
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zan::testing::faults {
+
+using Clock = std::chrono::steady_clock;
+
+/// Long enough for any of these programs on a loaded machine; reaching it means a hang.
+inline constexpr Clock::duration kPatience = std::chrono::seconds(60);
+
+/// How to start a program.
+struct Launch {
+  std::vector<std::string> argv;
+  /// The whole environment, NAME=value.
+  std::vector<std::string> environment;
+  /// Its current directory; empty to keep the test's.
+  std::string workingDirectory;
+  /// Where standard output and error go; empty for /dev/null.
+  std::string outputPath;
+  std::string errorPath;
+  /// A limit on the size of the files it writes (RLIMIT_FSIZE), with SIGXFSZ ignored so a write
+  /// beyond it fails instead of killing the program.
+  std::optional<rlim_t> fileSizeLimitBytes;
+};
+
+/// A program started for a test: standard input from /dev/null, SIGTERM, SIGHUP, SIGINT and
+/// SIGPIPE at their defaults and no signal blocked, whatever the test runner left. Killed when its
+/// owner goes if it still runs.
+class Program {
+ public:
+  explicit Program(const Launch& launch) {
+    std::vector<char*> argv;
+    for (const std::string& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const char* output = launch.outputPath.empty() ? "/dev/null" : launch.outputPath.c_str();
+    const char* error = launch.errorPath.empty() ? "/dev/null" : launch.errorPath.c_str();
+    const char* directory = launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only async-signal-safe calls until exec.
+      if (directory != nullptr && ::chdir(directory) != 0) ::_exit(126);
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(error, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) ::_exit(126);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      struct sigaction standard {};
+      standard.sa_handler = SIG_DFL;
+      for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ})
+        ::sigaction(number, &standard, nullptr);
+      if (launch.fileSizeLimitBytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        const rlimit limit{*launch.fileSizeLimitBytes, *launch.fileSizeLimitBytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    pid_ = pid;
+  }
+  ~Program() {
+    if (pid_ <= 0 || status_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  /// Its process id; -1 when it could not be started.
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+  /// Waits up to `timeout` for its end: the exit status, 128 + the signal's number when a signal
+  /// ended it, or nothing when it still runs.
+  std::optional<int> waitFor(Clock::duration timeout = kPatience) {
+    if (pid_ <= 0 || status_) return status_;
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    const auto deadline = Clock::now() + timeout;
+    while (!reap() && Clock::now() < deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (pidFd >= 0) {
+        pollfd ended{pidFd, POLLIN, 0};
+        ::poll(&ended, 1, static_cast<int>(left.count()) + 1);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    if (pidFd >= 0) ::close(pidFd);
+    return status_;
+  }
+
+  /// Sends signal `number` while it runs.
+  void signal(int number) {
+    if (pid_ > 0 && !status_) ::kill(pid_, number);
+  }
+
+  /// Waits until it catches SIGTERM, SIGHUP and SIGINT, that is until its handlers are in place.
+  bool awaitTerminationHandlers(Clock::duration timeout = kPatience) {
+    const uint64_t wanted = bit(SIGTERM) | bit(SIGHUP) | bit(SIGINT);
+    return awaitState(timeout, [&] { return (statusField("SigCgt:") & wanted) == wanted; });
+  }
+
+  /// Waits until its main thread is blocked writing to a pipe or FIFO.
+  bool awaitBlockedInPipeWrite(Clock::duration timeout = kPatience) {
+    return awaitState(timeout, [&] {
+      std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+      std::string where;
+      wchan >> where;
+      return where.find("pipe_write") != std::string::npos;
+    });
+  }
+
+ private:
+  static uint64_t bit(int number) { return uint64_t{1} << (number - 1); }
+
+  bool reap() {
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+  }
+
+  // A hexadecimal mask of /proc/PID/status, 0 when it cannot be read.
+  uint64_t statusField(const std::string& name) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind(name, 0) == 0) return std::stoull(line.substr(name.size()), nullptr, 16);
+    }
+    return 0;
+  }
+
+  // Looks at the process's state until `reached` holds, it ends, or `timeout` passes.
+  template <typename Reached>
+  bool awaitState(Clock::duration timeout, Reached reached) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (reap()) return false;
+      if (reached()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+/// True while process `pid` exists and has not ended (a zombie has ended).
+inline bool isRunning(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+/// The masks of blocked and ignored signals in a copy of /proc/PID/status.
+struct Dispositions {
+  uint64_t blocked = 0;
+  uint64_t ignored = 0;
+};
+inline Dispositions readDispositions(const std::string& statusCopy) {
+  Dispositions found;
+  std::istringstream lines(statusCopy);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) found.blocked = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigIgn:", 0) == 0) found.ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  return found;
+}
+
+/// A FIFO whose buffer the test has filled, so a program writing to it blocks until the test
+/// reads; the test's descriptor is both a reader and a writer, so opening it never blocks.
+class FullFifo {
+ public:
+  explicit FullFifo(const std::filesystem::path& path) : path_(path) {
+    if (::mkfifo(path.c_str(), 0644) != 0) return;
+    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // The smallest buffer the system allows, so little filler is needed.
+    ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+    const std::string filler(512, '#');
+    for (;;) {
+      const ssize_t written = ::write(fd_, filler.data(), filler.size());
+      if (written <= 0) break;
+      fillerBytes_ += static_cast<size_t>(written);
+    }
+  }
+  ~FullFifo() { close(); }
+  FullFifo(const FullFifo&) = delete;
+  FullFifo& operator=(const FullFifo&) = delete;
+
+  /// True when the FIFO exists and is full.
+  [[nodiscard]] bool ready() const { return fd_ >= 0 && fillerBytes_ > 0; }
+  /// How many filler bytes come before what the program writes.
+  [[nodiscard]] size_t fillerBytes() const { return fillerBytes_; }
+
+  /// Reads until `count` bytes have come or `timeout` has passed; what came.
+  std::string read(size_t count, Clock::duration timeout = kPatience) {
+    std::string bytes;
+    const auto deadline = Clock::now() + timeout;
+    char buffer[4096];
+    while (bytes.size() < count && Clock::now() < deadline) {
+      pollfd readable{fd_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (::poll(&readable, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+      const ssize_t got = ::read(fd_, buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (got > 0) bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+
+  /// Closes the test's end: with no other reader, the FIFO's reader is gone.
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  size_t fillerBytes_ = 0;
+};
+
+/// A new empty directory under the test's temporary directory.
+inline std::filesystem::path makeScratchDirectory(const std::string& stem) {
+  std::string pattern = ::testing::TempDir();
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += stem + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+/// The names in `directory` that are the file layer's temporary files.
+inline std::vector<std::string> temporaryFiles(const std::filesystem::path& directory) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".zan-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace zan::testing::faults

@@ -1,0 +1,400 @@
+// zan-headless against real faults: a disk that fills up, report files and directories that may
+// not be written or do not exist, printers that go away, an interpreter that is a directory, and
+// termination signals while the program waits, prints, saves or runs the interpreter.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fault_support.h"
+#include "tests/e2e/headless_run.h"
+#include "tests/support/northland.h"
+#include "tests/support/scratch_files.h"
+
+extern char** environ;
+
+namespace zan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using faults::FullFifo;
+using faults::Launch;
+using faults::Program;
+
+constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+constexpr const char* kMenu = " (P)rint a Copy to Printer       (W)rite to File       (Q)uit ";
+// What an earlier save left, which a failing save must not touch.
+const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
+
+// The report line of a run-time error, at any location.
+::testing::AssertionResult reportsRunTimeError(const std::string& output, const std::string& message) {
+  const std::regex report("\r\n" + message + " in module ZAN      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  if (std::regex_match(output, report)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "standard output is \"" << output << "\", not the report of \"" << message << "\"";
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return entries;
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("ZAN_HEADLESS");
+    ASSERT_NE(program, nullptr) << "ZAN_HEADLESS names zan-headless";
+    headless_ = program;
+    dir_ = faults::makeScratchDirectory("zan-faults");
+    ASSERT_FALSE(dir_.empty());
+    out_ = dir_ / "out";
+    work_ = dir_ / "work";
+    fs::create_directory(out_);
+    fs::create_directory(work_);
+  }
+  void TearDown() override {
+    for (const auto& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+    for (const auto& path : immutables_) setImmutable(path, false);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // zan-headless playing `script` in `work_` (or `directory`), snapshots in `out_`.
+  Launch headless(const std::string& script, const std::vector<std::string>& environment = {},
+                  const fs::path& directory = {}) {
+    writeFile(out_ / "keys.txt", script);
+    Launch launch;
+    launch.argv = {headless_, "--keys", (out_ / "keys.txt").string(), "--out", out_.string()};
+    launch.environment = environmentWith(environment);
+    launch.workingDirectory = (directory.empty() ? work_ : directory).string();
+    launch.outputPath = (out_ / "stdout.txt").string();
+    launch.errorPath = (out_ / "stderr.txt").string();
+    return launch;
+  }
+
+  // Runs it to its end; its status, -1 when it hung.
+  int runToEnd(const Launch& launch) {
+    Program program(launch);
+    return program.waitFor().value_or(-1);
+  }
+
+  // Mounts a file system of its own on `directory` for the rest of the test; the reason it was
+  // refused, or nothing.
+  std::string mount(const fs::path& directory, const char* source, unsigned long flags,
+                    const char* options = nullptr) {
+    const char* type = flags & MS_BIND ? nullptr : source;
+    if (::mount(source, directory.c_str(), type, flags, options) != 0) return std::strerror(errno);
+    mounts_.push_back(directory);
+    return {};
+  }
+  // Makes `path` immutable for the rest of the test; false where that cannot be done.
+  bool makeImmutable(const fs::path& path) {
+    if (!setImmutable(path, true)) return false;
+    immutables_.push_back(path);
+    return true;
+  }
+
+  std::string standardOutput() const { return readFile(out_ / "stdout.txt"); }
+  std::string standardError() const { return readFile(out_ / "stderr.txt"); }
+  HeadlessRun snapshots() const { return {0, {}, {}, out_.string()}; }
+
+  std::string headless_;
+  fs::path dir_;
+  fs::path out_;
+  fs::path work_;
+  std::vector<fs::path> mounts_;
+  std::vector<fs::path> immutables_;
+};
+
+// ---- saving --------------------------------------------------------------------------------------
+
+// A way to make a save fail: prepares the directory the run works in (holding NORTHLAN.ZAN from
+// an earlier save) and the limit it runs under, or says why that cannot be done here.
+struct SaveFault {
+  std::string what;
+  std::function<std::string(const fs::path& directory, Launch& launch)> prepare;
+  std::string message;
+};
+
+TEST_F(FaultsTest, AFailingSaveReportsItsErrorAndLeavesTheEarlierReportAlone) {
+  const std::vector<SaveFault> cases = {
+      {"the disk fills up",
+       [this](const fs::path& directory, Launch&) {
+         if (const std::string refused = mount(directory, "tmpfs", 0, "size=64k"); !refused.empty())
+           return "cannot mount a small file system: " + refused;
+         writeFile(directory / "NORTHLAN.ZAN", kEarlierReport);
+         // Everything else the disk holds goes to a filler, so the report finds no room.
+         std::ofstream filler(directory / "FILLER", std::ios::binary);
+         const std::string block(4096, 'f');
+         while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+         }
+         return std::string();
+       },
+       "Disk full"},
+      {"the file size limit is reached in the middle of the report",
+       [](const fs::path& directory, Launch& launch) {
+         writeFile(directory / "NORTHLAN.ZAN", kEarlierReport);
+         // The first 512-byte piece fits; the second is cut short.
+         launch.fileSizeLimitBytes = 600;
+         return std::string();
+       },
+       "Disk full"},
+      {"the report file is immutable",
+       [this](const fs::path& directory, Launch&) {
+         writeFile(directory / "NORTHLAN.ZAN", kEarlierReport);
+         if (!makeImmutable(directory / "NORTHLAN.ZAN"))
+           return std::string("this file system cannot make a file immutable");
+         return std::string();
+       },
+       "Path/File access error"},
+      {"the directory is a read-only mount",
+       [this](const fs::path& directory, Launch&) {
+         writeFile(directory / "NORTHLAN.ZAN", kEarlierReport);
+         if (const std::string refused = mount(directory, directory.c_str(), MS_BIND); !refused.empty())
+           return "cannot bind-mount: " + refused;
+         if (::mount(nullptr, directory.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+           return "cannot make the mount read-only: " + std::string(std::strerror(errno));
+         return std::string();
+       },
+       "Path/File access error"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SaveFault& fault = cases[i];
+    SCOPED_TRACE(fault.what);
+    const fs::path directory = dir_ / ("case" + std::to_string(i));
+    fs::create_directory(directory);
+    Launch launch =
+        headless(std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}Q{Enter}", {}, directory);
+    if (const std::string cannot = fault.prepare(directory, launch); !cannot.empty()) {
+      std::cout << "[ SKIPPED  ] " << fault.what << ": " << cannot << "\n";
+      continue;
+    }
+    EXPECT_EQ(runToEnd(launch), 1) << standardError();
+    EXPECT_TRUE(reportsRunTimeError(standardOutput(), fault.message));
+    EXPECT_EQ(readFile(directory / "NORTHLAN.ZAN"), kEarlierReport);
+    EXPECT_EQ(faults::temporaryFiles(directory), std::vector<std::string>{});
+    // The program ended at the failure, on the results screen: no confirmation was shown. (Under
+    // the size limit the final snapshot is too big to be written.)
+    if (!launch.fileSizeLimitBytes) {
+      const Snapshot final = snapshots().snapshot("final");
+      EXPECT_EQ(final.text(1, 36, 9), "Northland");
+      EXPECT_EQ(final.rows[14].find("File Saved as"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(FaultsTest, ANameThatReachesNoDirectoryIsPathNotFound) {
+  // "Ab/Cdefg.ZAN" in a directory "AB" that does not exist, the same with the other separator, and
+  // names on other drives ("D:Northl.ZAN", "z:Legion.ZAN").
+  for (const std::string empire : {"Ab/Cdefghij", "Ab\\Cdefghij", "D:Northland", "z:Legion"}) {
+    SCOPED_TRACE(empire);
+    EXPECT_EQ(runToEnd(headless("x" + empire + "{Enter}" + kFigures + "W{Enter}{Shift}Q{Enter}")), 1);
+    EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Path not found"));
+    // Nothing was made: no directory, no file, no temporary file.
+    EXPECT_EQ(entries(work_), std::vector<std::string>{});
+  }
+}
+
+// ---- printing ------------------------------------------------------------------------------------
+
+TEST_F(FaultsTest, APrinterCommandThatStopsReadingEndsWithItsVerdict) {
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"|head -c 100 > got.txt; exit 1", "Device fault"},
+      {"|head -c 100 > got.txt; kill -KILL $$", "Device fault"},
+      {"|head -c 100 > got.txt; exit 127", "Device unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    fs::remove(work_ / "got.txt");
+    const int status = runToEnd(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}",
+                                         {"ZAN_PRINTER=" + c.command}));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(reportsRunTimeError(standardOutput(), c.message));
+    // What the command took before it went is the report's beginning.
+    EXPECT_EQ(readFile(work_ / "got.txt"), northlandReport().substr(0, 100));
+  }
+}
+
+TEST_F(FaultsTest, AFifoPrinterWhoseReaderGoesWhilePrintingIsADeviceIoError) {
+  FullFifo fifo(dir_ / "printer");
+  ASSERT_TRUE(fifo.ready());
+  Program run(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}",
+                       {"ZAN_PRINTER=" + (dir_ / "printer").string()}));
+  ASSERT_TRUE(run.awaitBlockedInPipeWrite()) << "zan-headless never waited for the printer";
+  fifo.close();
+  EXPECT_EQ(run.waitFor(), 1);
+  EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Device I/O error"));
+}
+
+TEST_F(FaultsTest, APrinterPathInADirectoryThatIsGoneIsUnavailable) {
+  const fs::path gone = dir_ / "spool";
+  fs::create_directory(gone);
+  fs::remove(gone);
+  EXPECT_EQ(runToEnd(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}",
+                              {"ZAN_PRINTER=" + (gone / "lp0").string()})),
+            1);
+  EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Device unavailable"));
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+// ---- the interpreter -----------------------------------------------------------------------------
+
+TEST_F(FaultsTest, AnInterpreterThatCannotBeRunIsAnIllegalFunctionCall) {
+  const fs::path notExecutable = dir_ / "interpreter.txt";
+  writeFile(notExecutable, "#!/bin/sh\necho never\n");
+  ::chmod(notExecutable.c_str(), 0644);
+  for (const std::string& comspec : {dir_.string(), std::string("/"), notExecutable.string()}) {
+    SCOPED_TRACE(comspec);
+    EXPECT_EQ(runToEnd(headless(std::string("xNorthland{Enter}") + kFigures + "D{Enter}Q{Enter}",
+                                {"COMSPEC=" + comspec})),
+              1);
+    EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Illegal function call"));
+  }
+}
+
+// ---- termination signals -------------------------------------------------------------------------
+
+struct Signal {
+  int number;
+  const char* name;
+};
+const std::vector<Signal> kTerminationSignals = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+
+TEST_F(FaultsTest, ASignalWhilePrintingLetsThePrintFinishAndEndsAtTheNextWait) {
+  for (const Signal& signal : kTerminationSignals) {
+    SCOPED_TRACE(signal.name);
+    fs::remove_all(work_);
+    fs::create_directory(work_);
+    const fs::path printer = dir_ / (std::string("printer-") + signal.name);
+    FullFifo fifo(printer);
+    ASSERT_TRUE(fifo.ready());
+    // Were the keys after the print acted on, there would be a report file.
+    Program run(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}W{Enter}{Shift}Q{Enter}",
+                         {"ZAN_PRINTER=" + printer.string()}));
+    ASSERT_TRUE(run.awaitTerminationHandlers());
+    ASSERT_TRUE(run.awaitBlockedInPipeWrite()) << "zan-headless never waited for the printer";
+    run.signal(signal.number);
+    const std::string printed = fifo.read(fifo.fillerBytes() + northlandReport().size());
+    EXPECT_EQ(printed.substr(std::min(printed.size(), fifo.fillerBytes())), northlandReport());
+    EXPECT_EQ(run.waitFor(), 0) << standardError();
+    EXPECT_EQ(standardOutput(), "");
+    EXPECT_EQ(entries(work_), std::vector<std::string>{});
+    EXPECT_TRUE(showsText(snapshots().snapshot("final"), 27, 9, kMenu, 9));
+  }
+}
+
+TEST_F(FaultsTest, ASignalWhileTheInterpreterRunsEndsItAndTheProgram) {
+  // An interpreter that says where it stands and then waits for ever in a child of its own.
+  const fs::path interpreter = dir_ / "interpreter.sh";
+  writeFile(interpreter,
+            "#!/bin/sh\n"
+            "sleep 1000 &\n"
+            "echo $$ $! > \"$ZAN_TEST_DIR/pids.tmp\"\n"
+            "mv \"$ZAN_TEST_DIR/pids.tmp\" \"$ZAN_TEST_DIR/pids\"\n"
+            "wait\n");
+  ::chmod(interpreter.c_str(), 0755);
+  for (const Signal& signal : kTerminationSignals) {
+    SCOPED_TRACE(signal.name);
+    fs::remove(dir_ / "pids");
+    Program run(headless(std::string("xNorthland{Enter}") + kFigures + "D{Enter}W{Enter}{Shift}Q{Enter}",
+                         {"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + dir_.string()}));
+    ASSERT_TRUE(run.awaitTerminationHandlers());
+    const auto deadline = faults::Clock::now() + faults::kPatience;
+    while (!fs::exists(dir_ / "pids") && faults::Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(fs::exists(dir_ / "pids")) << "the interpreter never started";
+    run.signal(signal.number);
+    EXPECT_EQ(run.waitFor(), 0) << standardError();
+    EXPECT_EQ(standardOutput(), "");
+    EXPECT_EQ(entries(work_), std::vector<std::string>{});
+    // The interpreter has been ended and reaped, and what it started has been hung up on.
+    std::istringstream pids(readFile(dir_ / "pids"));
+    pid_t shell = 0;
+    pid_t sleeper = 0;
+    pids >> shell >> sleeper;
+    ASSERT_GT(shell, 0);
+    EXPECT_FALSE(faults::isRunning(shell));
+    const auto gone = faults::Clock::now() + faults::kPatience;
+    while (faults::isRunning(sleeper) && faults::Clock::now() < gone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(faults::isRunning(sleeper)) << "what the interpreter started still runs";
+  }
+}
+
+TEST_F(FaultsTest, ChildrenGetTheSignalsAsAnyProgramDoes) {
+  // What the interpreter and the printer command start (cat here) neither blocks nor ignores them.
+  const fs::path interpreter = dir_ / "interpreter.sh";
+  writeFile(interpreter, "#!/bin/sh\ncat /proc/self/status > \"$ZAN_TEST_DIR/interpreter-status\"\n");
+  ::chmod(interpreter.c_str(), 0755);
+  const int status =
+      runToEnd(headless(std::string("xNorthland{Enter}") + kFigures + "D{Enter}P{Enter}Q{Enter}",
+                        {"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + dir_.string(),
+                         "ZAN_PRINTER=|cat /proc/self/status > printer-status; cat > /dev/null"}));
+  ASSERT_EQ(status, 0) << standardOutput() << standardError();
+  const uint64_t signals = (uint64_t{1} << (SIGTERM - 1)) | (uint64_t{1} << (SIGHUP - 1)) |
+                           (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGPIPE - 1));
+  for (const fs::path& copy : {dir_ / "interpreter-status", work_ / "printer-status"}) {
+    SCOPED_TRACE(copy.filename().string());
+    const std::string text = readFile(copy);
+    ASSERT_NE(text.find("SigIgn:"), std::string::npos) << "no status was copied";
+    const faults::Dispositions dispositions = faults::readDispositions(text);
+    EXPECT_EQ(dispositions.blocked & signals, 0u);
+    EXPECT_EQ(dispositions.ignored & signals, 0u);
+  }
+}
+
+TEST_F(FaultsTest, SignalsAroundSavesNeverLeaveATemporaryFileOrADamagedReport) {
+  // Each run saves three times; a signal arrives at a random moment of it. No hook can stop a save
+  // at a known point, so many runs are struck at many points instead.
+  constexpr int kRuns = 120;
+  const std::string script =
+      std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}W{Enter}{Shift}W{Enter}{Shift}Q{Enter}";
+  // The moments are spread over a whole run, as long as one takes here.
+  writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+  const auto started = faults::Clock::now();
+  ASSERT_EQ(runToEnd(headless(script)), 0);
+  const auto runUs = std::chrono::duration_cast<std::chrono::microseconds>(faults::Clock::now() - started);
+  ASSERT_EQ(readFile(work_ / "NORTHLAN.ZAN"), northlandReport());
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long> delayUs(0, static_cast<long>(runUs.count()));
+  int earlier = 0;
+  int saved = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const Signal& signal = kTerminationSignals[static_cast<size_t>(i) % kTerminationSignals.size()];
+    SCOPED_TRACE(std::string(signal.name) + " in run " + std::to_string(i));
+    writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+    Program run(headless(script));
+    ASSERT_TRUE(run.awaitTerminationHandlers());
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    run.signal(signal.number);
+    ASSERT_EQ(run.waitFor(), 0) << standardError();
+    ASSERT_EQ(standardOutput(), "");
+    ASSERT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{});
+    const std::string report = readFile(work_ / "NORTHLAN.ZAN");
+    ASSERT_TRUE(report == kEarlierReport || report == northlandReport()) << report;
+    (report == kEarlierReport ? earlier : saved) += 1;
+  }
+  std::cout << "[          ] " << earlier << " runs ended before their first save, " << saved
+            << " after it\n";
+}
+
+}  // namespace
+}  // namespace zan::testing
