@@ -45,7 +45,12 @@ int runEndSequence(const ProgramEnd& end, platform::Host& host, Display& display
   if (end.reason == ProgramEnd::Reason::RunTimeError) {
     writeConsole(host, display, runTimeErrorReport(end.errorCode, end.location));
   } else if (end.reason == ProgramEnd::Reason::Break) {
-    keyboard.discardTypeAhead();
+    try {
+      keyboard.discardTypeAhead();
+    } catch (const ProgramEnd&) {
+      // The window was closed (or the end requested) among the keys discarded: the program is
+      // ending already.
+    }
     writeConsole(host, display, "*Break*");
   }
   if (closeChannels) closeChannels();

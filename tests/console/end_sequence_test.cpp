@@ -58,6 +58,14 @@ TEST_F(EndSequenceTest, BreakWritesItsMessageAtTheCursor) {
   EXPECT_FALSE(keyboard.takeKeystroke().has_value());
 }
 
+TEST_F(EndSequenceTest, AWindowClosedAmongTheKeysABreakDiscardsChangesNothing) {
+  host.arrived.push_back(testing::FakeHost::press(platform::Keystroke{false, 'z'}));
+  host.arrived.push_back({platform::KeyEvent::Kind::Close, std::nullopt});
+  EXPECT_EQ(end(ProgramEnd::Reason::Break), 130);
+  EXPECT_EQ(host.standardOutput, "*Break*");
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(EndSequenceTest, QuitWritesNothingAndWaitsForNothing) {
   host.interactive = true;
   EXPECT_EQ(end(ProgramEnd::Reason::Quit), 0);
