@@ -11,6 +11,7 @@
 #include "platform/posix/output_reader.h"
 #include "platform/sdl/presentation.h"
 #include "platform/sdl/standard_streams.h"
+#include "platform/sdl/x_errors.h"
 
 extern char** environ;
 
@@ -46,6 +47,7 @@ SdlHost::SdlHost(const TerminationRequests* termination)
       windowIsConsole_(!isRedirected(1)),
       termination_(termination) {
   if (!video_.ok()) fail("no video");
+  ignoreStaleWindowMessages();
   SDL_Rect usable{};
   const int scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
   window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kRasterWidth * scale,
