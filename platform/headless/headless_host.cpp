@@ -1,6 +1,7 @@
 // Plays a key script as a person would type it: one press each time the program waits.
 #include "platform/headless/headless_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -15,9 +16,20 @@ HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string outputDire
                            const TerminationRequests* termination)
     : steps_(std::move(steps)), outputDirectory_(std::move(outputDirectory)), termination_(termination) {}
 
-void HeadlessHost::present(const Frame& frame, int, int) {
-  // A copy, so the final snapshot can be written after the program's display is gone.
-  pixels_.assign(frame.pixels, frame.pixels + kRasterWidth * kRasterHeight);
+void HeadlessHost::present(const Frame& frame, int firstRow, int lastRow) {
+  // A copy, so the final snapshot can be written after the program's display is gone; only the
+  // rows that changed are copied again.
+  if (pixels_.empty()) {
+    firstRow = 0;
+    lastRow = kRasterHeight - 1;
+    pixels_.resize(static_cast<size_t>(kRasterWidth * kRasterHeight));
+  }
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, kRasterHeight - 1);
+  if (firstRow <= lastRow) {
+    std::copy(frame.pixels + firstRow * kRasterWidth, frame.pixels + (lastRow + 1) * kRasterWidth,
+              pixels_.begin() + firstRow * kRasterWidth);
+  }
   text_.assign(frame.text, frame.text + kTextColumns * kTextRows);
 }
 
