@@ -2,6 +2,8 @@
 #include "console/display.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "console/glyphs.h"
@@ -12,6 +14,20 @@ namespace zan::console {
 namespace {
 
 constexpr int kRowBytes = Display::kWidth * platform::kCellHeight;
+
+// For each glyph row byte, the eight pixels of the row as bytes 0xFF (set) or 0x00, left to right
+// in memory, so a row is drawn with one masked store instead of eight tests.
+constexpr std::array<uint64_t, 256> makeRowMasks() {
+  std::array<uint64_t, 256> masks{};
+  for (size_t bits = 0; bits < masks.size(); ++bits) {
+    for (int x = 0; x < platform::kCellWidth; ++x) {
+      const int byte = std::endian::native == std::endian::little ? x : platform::kCellWidth - 1 - x;
+      if ((bits & (0x80u >> x)) != 0) masks[bits] |= uint64_t{0xFF} << (8 * byte);
+    }
+  }
+  return masks;
+}
+constexpr std::array<uint64_t, 256> kRowMasks = makeRowMasks();
 
 }  // namespace
 
@@ -126,14 +142,12 @@ void Display::drawCharacter(uint8_t character) {
 
 void Display::drawGlyph(int row, int column, uint8_t character) {
   const auto& glyph = kGlyphs[character];
-  const auto color = static_cast<uint8_t>(color_);
+  const uint64_t color = uint64_t{0x0101010101010101} * static_cast<uint8_t>(color_);
   const int top = (row - 1) * platform::kCellHeight;
   uint8_t* cell = pixels_.data() + top * kWidth + (column - 1) * platform::kCellWidth;
   for (int y = 0; y < platform::kCellHeight; ++y, cell += kWidth) {
-    const uint8_t bits = glyph[static_cast<size_t>(y)];
-    for (int x = 0; x < platform::kCellWidth; ++x) {
-      cell[x] = (bits & (0x80 >> x)) != 0 ? color : 0;
-    }
+    const uint64_t pixels = kRowMasks[glyph[static_cast<size_t>(y)]] & color;
+    std::memcpy(cell, &pixels, sizeof pixels);
   }
   text_[static_cast<size_t>((row - 1) * kColumns + column - 1)] = character;
   markChanged(top, top + platform::kCellHeight - 1);
