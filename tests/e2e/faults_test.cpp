@@ -376,7 +376,8 @@ TEST_F(FaultsTest, SignalsAroundSavesNeverLeaveATemporaryFileOrADamagedReport) {
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<long> delayUs(0, static_cast<long>(runUs.count()));
   int earlier = 0;
-  int saved = 0;
+  int duringSave = 0;
+  int later = 0;
   for (int i = 0; i < kRuns; ++i) {
     const Signal& signal = kTerminationSignals[static_cast<size_t>(i) % kTerminationSignals.size()];
     SCOPED_TRACE(std::string(signal.name) + " in run " + std::to_string(i));
@@ -390,10 +391,15 @@ TEST_F(FaultsTest, SignalsAroundSavesNeverLeaveATemporaryFileOrADamagedReport) {
     ASSERT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{});
     const std::string report = readFile(work_ / "NORTHLAN.ZAN");
     ASSERT_TRUE(report == kEarlierReport || report == northlandReport()) << report;
-    (report == kEarlierReport ? earlier : saved) += 1;
+    // Ending at a confirmation means the request came while that save ran: it was completed.
+    const bool atConfirmation = readFile(out_ / "final.txt").find("File Saved as") != std::string::npos;
+    if (atConfirmation) {
+      ASSERT_EQ(report, northlandReport());
+    }
+    (report == kEarlierReport ? earlier : atConfirmation ? duringSave : later) += 1;
   }
-  std::cout << "[          ] " << earlier << " runs ended before their first save, " << saved
-            << " after it\n";
+  std::cout << "[          ] of " << kRuns << " runs, " << earlier << " ended before the first save, "
+            << duringSave << " at a confirmation, " << later << " later\n";
 }
 
 }  // namespace

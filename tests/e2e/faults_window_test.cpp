@@ -1,0 +1,365 @@
+// The window program against outside ends: termination signals while it waits at an answer or at
+// the menu, while it prints, runs the interpreter or saves, and the window closed by a window
+// manager's close message. Each run ends with status 0, no message, and its window gone.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/fault_support.h"
+#include "tests/e2e/window_support.h"
+#include "tests/support/northland.h"
+#include "tests/support/scratch_files.h"
+
+namespace zan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using faults::FullFifo;
+using faults::Launch;
+using faults::Program;
+using std::chrono::seconds;
+using window::Captured;
+using window::findProgram;
+using window::runCapturing;
+
+constexpr const char* kTitle = "ZAN Tank Calculator";
+const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
+const std::vector<std::string> kFigures = {"1000000", "250", "40025", "1250", "300", "2000"};
+
+struct Signal {
+  int number;
+  const char* name;
+};
+const std::vector<Signal> kTerminationSignals = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+
+// The client message of the X protocol as Xlib lays it out (an ABI unchanged since X11R1), so no
+// Xlib header, whose macros clash with the test framework's names, is needed.
+struct XClientMessage {
+  int type = 33;  // ClientMessage
+  unsigned long serial = 0;
+  int sendEvent = 0;
+  void* display = nullptr;
+  unsigned long window = 0;
+  unsigned long messageType = 0;
+  int format = 32;
+  long data[5] = {};
+};
+union XEventBuffer {
+  XClientMessage message;
+  long pad[24];
+};
+
+// Sends `window` the message a window manager's close button sends (WM_DELETE_WINDOW), from a
+// child process, so Xlib's memory never becomes the test's.
+bool sendDeleteWindow(const std::string& display, const std::string& window) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr) ::_exit(2);
+    const auto open = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    const auto intern =
+        reinterpret_cast<unsigned long (*)(void*, const char*, int)>(::dlsym(x11, "XInternAtom"));
+    const auto send =
+        reinterpret_cast<int (*)(void*, unsigned long, int, long, XEventBuffer*)>(::dlsym(x11, "XSendEvent"));
+    const auto close = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XCloseDisplay"));
+    if (open == nullptr || intern == nullptr || send == nullptr || close == nullptr) ::_exit(2);
+    void* connection = open(display.c_str());
+    if (connection == nullptr) ::_exit(3);
+    XEventBuffer event{};
+    event.message = XClientMessage{};
+    event.message.window = std::stoul(window);
+    event.message.messageType = intern(connection, "WM_PROTOCOLS", 0);
+    event.message.data[0] = static_cast<long>(intern(connection, "WM_DELETE_WINDOW", 0));
+    const int sent = send(connection, event.message.window, 0, 0, &event);
+    close(connection);
+    ::_exit(sent != 0 ? 0 : 4);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class WindowFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* named = std::getenv("ZAN_WINDOW_PROGRAM")) {
+      zan_ = named;
+    } else if (const char* headless = std::getenv("ZAN_HEADLESS")) {
+      const std::string path = headless;
+      zan_ = path.substr(0, path.rfind('/') + 1) + "zan";
+      if (::access(zan_.c_str(), X_OK) != 0) zan_.clear();
+    }
+    if (zan_.empty()) GTEST_SKIP() << "zan, the window program, is not built";
+    std::string missing;
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!findProgram(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
+    }
+    if (!missing.empty())
+      GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import; missing: " << missing;
+    headless_ = std::getenv("ZAN_HEADLESS");
+    xdotool_ = *findProgram("xdotool");
+    import_ = *findProgram("import");
+    dir_ = faults::makeScratchDirectory("zan-window-faults");
+    ASSERT_FALSE(dir_.empty());
+    work_ = dir_ / "work";
+    fs::create_directory(work_);
+    fs::create_directory(dir_ / "snapshots");
+    server_ = std::make_unique<window::VirtualDisplay>(*findProgram("Xvfb"), 800, 600);
+    ASSERT_FALSE(server_->display().empty()) << "no X server could be started on :40 to :49";
+  }
+  void TearDown() override {
+    program_.reset();
+    server_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::vector<std::string> xEnvironment() const {
+    return window::environmentWith({"DISPLAY=" + server_->display()}, {"WAYLAND_DISPLAY"});
+  }
+
+  // The snapshots zan-headless takes after the same keys: "answer" with part of the name typed,
+  // "menu" at the command menu.
+  void takeSnapshots() {
+    std::string script = "xNor{snap answer}thland{Enter}";
+    for (const std::string& figure : kFigures) script += figure + "{Enter}";
+    script += "{snap menu}";
+    writeFile(dir_ / "keys.txt", script);
+    Program run(
+        Launch{{headless_, "--keys", (dir_ / "keys.txt").string(), "--out", (dir_ / "snapshots").string()},
+               window::environmentWith({}),
+               (dir_ / "snapshots").string(),
+               {},
+               {},
+               {}});
+    ASSERT_TRUE(run.waitFor().has_value());
+  }
+
+  // Starts zan in `work_` with `extra` environment entries and finds and focuses its window.
+  ::testing::AssertionResult startZan(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> settings = {"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy"};
+    // The GL driver's leftovers cannot be told from ours; the window tests look for leaks elsewhere.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != '\0' ? asan : "") +
+                       (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0");
+    settings.insert(settings.end(), extra.begin(), extra.end());
+    program_ = std::make_unique<Program>(Launch{{zan_},
+                                                window::environmentWith(settings, {"WAYLAND_DISPLAY"}),
+                                                work_.string(),
+                                                (dir_ / "zan.out").string(),
+                                                (dir_ / "zan.err").string(),
+                                                {}});
+    if (program_->pid() <= 0) return ::testing::AssertionFailure() << "cannot start " << zan_;
+    const auto deadline = faults::Clock::now() + faults::kPatience;
+    while (window_.empty() && faults::Clock::now() < deadline) {
+      if (program_->waitFor(std::chrono::milliseconds(0)))
+        return ::testing::AssertionFailure() << "zan ended at once: " << readFile(dir_ / "zan.err");
+      const Captured found =
+          runCapturing({xdotool_, "search", "--onlyvisible", "--name", kTitle}, xEnvironment());
+      if (found.status == 0 && !found.output.empty())
+        window_ = found.output.substr(0, found.output.find('\n'));
+      if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (window_.empty()) return ::testing::AssertionFailure() << "no window appeared";
+    while (faults::Clock::now() < deadline) {
+      runCapturing({xdotool_, "windowfocus", window_}, xEnvironment());
+      const Captured focused = runCapturing({xdotool_, "getwindowfocus"}, xEnvironment());
+      if (focused.output.substr(0, focused.output.find('\n')) == window_)
+        return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ::testing::AssertionFailure() << "the window did not take the keyboard focus";
+  }
+
+  void type(const std::string& text) {
+    EXPECT_EQ(runCapturing({xdotool_, "type", "--delay", "15", "--", text}, xEnvironment()).status, 0);
+  }
+  void key(const std::string& name) {
+    EXPECT_EQ(runCapturing({xdotool_, "key", "--clearmodifiers", name}, xEnvironment()).status, 0);
+  }
+
+  // Types the intro key, the name and the figures, up to the command menu.
+  void typeToTheMenu() {
+    type("x");
+    type("Northland");
+    key("Return");
+    for (const std::string& figure : kFigures) {
+      type(figure);
+      key("Return");
+    }
+  }
+
+  // Waits until the window shows the headless snapshot `name`: zan has acted on every key before.
+  ::testing::AssertionResult shows(const std::string& name) {
+    const auto expected = window::readPng((dir_ / "snapshots" / (name + ".png")).string());
+    if (!expected) return ::testing::AssertionFailure() << "no headless snapshot " << name;
+    const auto deadline = faults::Clock::now() + faults::kPatience;
+    std::string difference = "no screenshot could be taken";
+    while (faults::Clock::now() < deadline) {
+      if (program_->waitFor(std::chrono::milliseconds(0)))
+        return ::testing::AssertionFailure() << "zan ended before showing " << name;
+      const Captured shot = runCapturing({import_, "-window", window_, "png:-"}, xEnvironment());
+      if (const auto picture = window::decodePng(shot.output)) {
+        const window::Difference found = window::compareScaled(*expected, *picture, 1);
+        if (found.count == 0) return ::testing::AssertionSuccess();
+        difference = found.first;
+      }
+    }
+    return ::testing::AssertionFailure() << "the window never showed " << name << ": " << difference;
+  }
+
+  // Expects zan to end in order: status 0, no message on standard output, its window gone.
+  void expectOrderlyEnd() {
+    EXPECT_EQ(program_->waitFor(), 0) << readFile(dir_ / "zan.err");
+    EXPECT_EQ(readFile(dir_ / "zan.out"), "");
+    const Captured found = runCapturing({xdotool_, "search", "--name", kTitle}, xEnvironment());
+    EXPECT_EQ(found.output, "") << "the window is still there";
+  }
+
+  std::string zan_;
+  std::string headless_;
+  std::string xdotool_;
+  std::string import_;
+  fs::path dir_;
+  fs::path work_;
+  std::unique_ptr<window::VirtualDisplay> server_;
+  std::unique_ptr<Program> program_;
+  std::string window_;
+};
+
+TEST_F(WindowFaultsTest, ASignalAtAnAnswerOrAtTheMenuClosesTheWindow) {
+  takeSnapshots();
+  for (const Signal& signal : kTerminationSignals) {
+    for (const std::string waitingAt : {"answer", "menu"}) {
+      SCOPED_TRACE(std::string(signal.name) + " at the " + waitingAt);
+      window_.clear();
+      ASSERT_TRUE(startZan());
+      ASSERT_TRUE(program_->awaitTerminationHandlers());
+      if (waitingAt == "answer") {
+        type("x");
+        type("Nor");
+      } else {
+        typeToTheMenu();
+      }
+      ASSERT_TRUE(shows(waitingAt));
+      program_->signal(signal.number);
+      expectOrderlyEnd();
+      EXPECT_EQ(entries(work_), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(WindowFaultsTest, TheWindowManagersCloseMessageAtAnAnswerClosesTheWindow) {
+  takeSnapshots();
+  ASSERT_TRUE(startZan());
+  type("x");
+  type("Nor");
+  ASSERT_TRUE(shows("answer"));
+  ASSERT_TRUE(sendDeleteWindow(server_->display(), window_));
+  expectOrderlyEnd();
+}
+
+TEST_F(WindowFaultsTest, ASignalWhilePrintingLetsThePrintFinishAndEndsAtTheNextWait) {
+  takeSnapshots();
+  for (const Signal& signal : kTerminationSignals) {
+    SCOPED_TRACE(signal.name);
+    window_.clear();
+    const fs::path printer = dir_ / (std::string("printer-") + signal.name);
+    FullFifo fifo(printer);
+    ASSERT_TRUE(fifo.ready());
+    ASSERT_TRUE(startZan({"ZAN_PRINTER=" + printer.string()}));
+    typeToTheMenu();
+    ASSERT_TRUE(shows("menu"));
+    type("p");
+    key("Return");
+    ASSERT_TRUE(program_->awaitBlockedInPipeWrite()) << "zan never waited for the printer";
+    // Keys typed now would save the report, were they acted on.
+    type("w");
+    key("Return");
+    program_->signal(signal.number);
+    const std::string printed = fifo.read(fifo.fillerBytes() + northlandReport().size());
+    EXPECT_EQ(printed.substr(std::min(printed.size(), fifo.fillerBytes())), northlandReport());
+    expectOrderlyEnd();
+    EXPECT_EQ(entries(work_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(WindowFaultsTest, ASignalWhileTheInterpreterRunsEndsItAndTheProgram) {
+  takeSnapshots();
+  const fs::path interpreter = dir_ / "interpreter.sh";
+  writeFile(interpreter,
+            "#!/bin/sh\n"
+            "echo $$ > \"$ZAN_TEST_DIR/pid.tmp\"\n"
+            "mv \"$ZAN_TEST_DIR/pid.tmp\" \"$ZAN_TEST_DIR/pid\"\n"
+            "while read line; do :; done\n");
+  ::chmod(interpreter.c_str(), 0755);
+  for (const Signal& signal : kTerminationSignals) {
+    SCOPED_TRACE(signal.name);
+    window_.clear();
+    fs::remove(dir_ / "pid");
+    ASSERT_TRUE(startZan({"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + dir_.string()}));
+    typeToTheMenu();
+    ASSERT_TRUE(shows("menu"));
+    type("d");
+    key("Return");
+    const auto deadline = faults::Clock::now() + faults::kPatience;
+    while (!fs::exists(dir_ / "pid") && faults::Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(dir_ / "pid")) << "the interpreter never started";
+    program_->signal(signal.number);
+    expectOrderlyEnd();
+    pid_t shell = 0;
+    std::istringstream(readFile(dir_ / "pid")) >> shell;
+    ASSERT_GT(shell, 0);
+    EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
+  }
+}
+
+TEST_F(WindowFaultsTest, SignalsAroundASaveNeverLeaveATemporaryFileOrADamagedReport) {
+  // A signal at a random moment around the save's key: no hook can stop a save at a known point.
+  // Here the key reaches zan some 5 ms after xdotool starts, so 10 ms spans before, during and after.
+  constexpr int kRuns = 10;
+  takeSnapshots();
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> delayUs(0, 10000);
+  int earlier = 0;
+  int saved = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const Signal& signal = kTerminationSignals[static_cast<size_t>(i) % kTerminationSignals.size()];
+    SCOPED_TRACE(std::string(signal.name) + " in run " + std::to_string(i));
+    window_.clear();
+    writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+    ASSERT_TRUE(startZan());
+    typeToTheMenu();
+    ASSERT_TRUE(shows("menu"));
+    type("w");
+    // The signal is on its way while the key is being typed and the report saved.
+    const auto delay = std::chrono::microseconds(delayUs(random));
+    std::thread strike([&] {
+      std::this_thread::sleep_for(delay);
+      program_->signal(signal.number);
+    });
+    key("Return");
+    strike.join();
+    expectOrderlyEnd();
+    EXPECT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{});
+    const std::string report = readFile(work_ / "NORTHLAN.ZAN");
+    EXPECT_TRUE(report == kEarlierReport || report == northlandReport()) << report;
+    (report == kEarlierReport ? earlier : saved) += 1;
+  }
+  std::cout << "[          ] " << earlier << " runs ended before the save, " << saved << " after it\n";
+}
+
+}  // namespace
+}  // namespace zan::testing
