@@ -31,7 +31,7 @@ using window::Captured;
 using window::findProgram;
 using window::runCapturing;
 
-constexpr const char* kTitle = "ZAN Tank Calculator";
+constexpr const char* kTitle = window::kWindowTitle;
 const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
 const std::vector<std::string> kFigures = {"1000000", "250", "40025", "1250", "300", "2000"};
 
@@ -123,9 +123,7 @@ class WindowFaultsTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  std::vector<std::string> xEnvironment() const {
-    return window::environmentWith({"DISPLAY=" + server_->display()}, {"WAYLAND_DISPLAY"});
-  }
+  std::vector<std::string> xEnvironment() const { return window::xClientEnvironment(server_->display()); }
 
   // The snapshots zan-headless takes after the same keys: "answer" with part of the name typed,
   // "menu" at the command menu.
@@ -160,23 +158,16 @@ class WindowFaultsTest : public ::testing::Test {
                                                 (dir_ / "zan.err").string(),
                                                 {}});
     if (program_->pid() <= 0) return ::testing::AssertionFailure() << "cannot start " << zan_;
-    const auto deadline = faults::Clock::now() + faults::kPatience;
-    while (window_.empty() && faults::Clock::now() < deadline) {
-      if (program_->waitFor(std::chrono::milliseconds(0)))
+    window_ = window::findWindow(xdotool_, server_->display(), faults::kPatience,
+                                 [this] { return !program_->waitFor(std::chrono::milliseconds(0)); });
+    if (window_.empty()) {
+      if (program_->waitFor(std::chrono::milliseconds(0))) {
         return ::testing::AssertionFailure() << "zan ended at once: " << readFile(dir_ / "zan.err");
-      const Captured found =
-          runCapturing({xdotool_, "search", "--onlyvisible", "--name", kTitle}, xEnvironment());
-      if (found.status == 0 && !found.output.empty())
-        window_ = found.output.substr(0, found.output.find('\n'));
-      if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return ::testing::AssertionFailure() << "no window appeared";
     }
-    if (window_.empty()) return ::testing::AssertionFailure() << "no window appeared";
-    while (faults::Clock::now() < deadline) {
-      runCapturing({xdotool_, "windowfocus", window_}, xEnvironment());
-      const Captured focused = runCapturing({xdotool_, "getwindowfocus"}, xEnvironment());
-      if (focused.output.substr(0, focused.output.find('\n')) == window_)
-        return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (window::focusWindow(xdotool_, server_->display(), window_, faults::kPatience)) {
+      return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "the window did not take the keyboard focus";
   }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -169,6 +170,41 @@ inline Captured runCapturing(const std::vector<std::string>& argv,
   waitpid(pid, &raw, 0);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   return result;
+}
+
+/// The title of zan's window.
+inline constexpr const char* kWindowTitle = "ZAN Tank Calculator";
+
+/// The environment of an X client of `display`.
+inline std::vector<std::string> xClientEnvironment(const std::string& display) {
+  return environmentWith({"DISPLAY=" + display}, {"WAYLAND_DISPLAY"});
+}
+
+/// The id of zan's visible window once it is mapped; empty when `running` says the program has
+/// ended, or after `timeout`.
+inline std::string findWindow(const std::string& xdotool, const std::string& display, Clock::duration timeout,
+                              const std::function<bool()>& running) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline && running()) {
+    const Captured found = runCapturing({xdotool, "search", "--onlyvisible", "--name", kWindowTitle},
+                                        xClientEnvironment(display));
+    if (found.status == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+/// Gives `window` the keyboard focus, trying until `timeout`.
+inline bool focusWindow(const std::string& xdotool, const std::string& display, const std::string& window,
+                        Clock::duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    runCapturing({xdotool, "windowfocus", window}, xClientEnvironment(display));
+    const Captured focused = runCapturing({xdotool, "getwindowfocus"}, xClientEnvironment(display));
+    if (focused.output.substr(0, focused.output.find('\n')) == window) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 /// A private X server (Xvfb) on the first free display of :40..:49, stopped when its owner goes.

@@ -14,8 +14,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr const char* kTitle = "ZAN Tank Calculator";
-
 // Keys typed as one xdotool command: characters, or one key by its X name. Or, in the window's run
 // only, a wait until a file exists.
 struct Typing {
@@ -130,30 +128,15 @@ class WindowTest : public ::testing::Test {
     return run.waitFor(seconds(60)).value_or(-1);
   }
 
-  std::vector<std::string> xEnvironment() const {
-    return environmentWith({"DISPLAY=" + display_}, {"WAYLAND_DISPLAY"});
-  }
+  std::vector<std::string> xEnvironment() const { return window::xClientEnvironment(display_); }
 
   // The id of zan's window, once it is mapped.
   std::string findWindow(ChildProcess& zan) {
-    const auto deadline = Clock::now() + seconds(30);
-    while (Clock::now() < deadline && !zan.status()) {
-      const Captured found =
-          runCapturing({xdotool_, "search", "--onlyvisible", "--name", kTitle}, xEnvironment());
-      if (found.status == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
+    return window::findWindow(xdotool_, display_, seconds(30), [&zan] { return !zan.status(); });
   }
 
   ::testing::AssertionResult focus(const std::string& window) {
-    const auto deadline = Clock::now() + seconds(10);
-    while (Clock::now() < deadline) {
-      runCapturing({xdotool_, "windowfocus", window}, xEnvironment());
-      const Captured focused = runCapturing({xdotool_, "getwindowfocus"}, xEnvironment());
-      if (focused.output.substr(0, focused.output.find('\n')) == window) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (window::focusWindow(xdotool_, display_, window, seconds(10))) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window did not take the keyboard focus";
   }
 

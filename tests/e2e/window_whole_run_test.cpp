@@ -21,7 +21,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr const char* kTitle = "ZAN Tank Calculator";
 // Generous, so that a loaded machine (or a sanitizer build) still gets there.
 constexpr auto kScreenTimeout = seconds(60);
 
@@ -150,30 +149,15 @@ class WindowWholeRunTest : public ::testing::Test {
       ASSERT_EQ(mkdir((directory_ + sub).c_str(), 0755), 0);
   }
 
-  std::vector<std::string> xEnvironment() const {
-    return environmentWith({"DISPLAY=" + display_}, {"WAYLAND_DISPLAY"});
-  }
+  std::vector<std::string> xEnvironment() const { return window::xClientEnvironment(display_); }
 
   // The id of zan's window, once it is mapped.
   std::string findWindow(ChildProcess& zan) {
-    const auto deadline = Clock::now() + seconds(60);
-    while (Clock::now() < deadline && !zan.status()) {
-      const Captured found =
-          runCapturing({xdotool_, "search", "--onlyvisible", "--name", kTitle}, xEnvironment());
-      if (found.status == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
+    return window::findWindow(xdotool_, display_, seconds(60), [&zan] { return !zan.status(); });
   }
 
   ::testing::AssertionResult focus(const std::string& window) {
-    const auto deadline = Clock::now() + seconds(20);
-    while (Clock::now() < deadline) {
-      runCapturing({xdotool_, "windowfocus", window}, xEnvironment());
-      const Captured focused = runCapturing({xdotool_, "getwindowfocus"}, xEnvironment());
-      if (focused.output.substr(0, focused.output.find('\n')) == window) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (window::focusWindow(xdotool_, display_, window, seconds(20))) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window did not take the keyboard focus";
   }
 
