@@ -351,4 +351,35 @@ inline Difference compareScaled(const RgbImage& expected, const RgbImage& actual
   return difference;
 }
 
+/// Takes screenshots (`screenshot`) until one shows `expected` scaled by `factor`, the program ends
+/// (`ended` gives its status), or `deadline` passes; on failure both pictures are left in
+/// `directory`, named after `what`, and `ended`'s message carries `said`.
+inline ::testing::AssertionResult showsSoon(const RgbImage& expected, int factor, const std::string& what,
+                                            Clock::time_point deadline,
+                                            const std::function<std::optional<RgbImage>()>& screenshot,
+                                            const std::function<std::optional<int>()>& ended,
+                                            const std::string& directory,
+                                            const std::function<std::string()>& said) {
+  std::optional<RgbImage> last;
+  Difference difference{-1, "no screenshot could be taken"};
+  while (Clock::now() < deadline) {
+    if (const auto status = ended()) {
+      return ::testing::AssertionFailure()
+             << "zan ended with status " << *status << " before showing " << what << said();
+    }
+    if (auto shot = screenshot()) {
+      difference = compareScaled(expected, *shot, factor);
+      if (difference.count == 0) return ::testing::AssertionSuccess();
+      last = std::move(shot);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string stem = directory + "/" + what;
+  if (last) writePng(stem + " (window).png", *last);
+  writePng(stem + " (expected).png", expected);
+  return ::testing::AssertionFailure()
+         << "the window does not show " << what << ": " << difference.count << " pixels differ; "
+         << difference.first << " (pictures in " << directory << ")";
+}
+
 }  // namespace zan::testing::window

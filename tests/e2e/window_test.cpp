@@ -166,27 +166,9 @@ class WindowTest : public ::testing::Test {
   // time has passed; on failure both pictures are left in the test's directory.
   ::testing::AssertionResult showsSoon(ChildProcess& zan, const std::string& window, const RgbImage& expected,
                                        int factor, const std::string& what) {
-    const auto deadline = Clock::now() + seconds(30);
-    std::optional<RgbImage> last;
-    Difference difference{-1, "no screenshot could be taken"};
-    while (Clock::now() < deadline) {
-      if (zan.status()) {
-        return ::testing::AssertionFailure()
-               << "zan ended with status " << *zan.status() << " before showing " << what;
-      }
-      if (auto shot = screenshot(window)) {
-        difference = compareScaled(expected, *shot, factor);
-        if (difference.count == 0) return ::testing::AssertionSuccess();
-        last = std::move(shot);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const std::string stem = directory_ + "/" + what;
-    if (last) writePng(stem + " (window).png", *last);
-    writePng(stem + " (expected).png", expected);
-    return ::testing::AssertionFailure()
-           << "the window does not show " << what << ": " << difference.count << " pixels differ; "
-           << difference.first << " (pictures in " << directory_ << ")";
+    return window::showsSoon(
+        expected, factor, what, Clock::now() + seconds(30), [&] { return screenshot(window); },
+        [&zan] { return zan.status(); }, directory_, [] { return std::string(); });
   }
 
   // The window program's environment on our display, with the renderer SDL picks or its software one.

@@ -209,28 +209,10 @@ class WindowWholeRunTest : public ::testing::Test {
   // Takes screenshots until the window shows `expected` pixel for pixel, zan ends, or the time is up;
   // on failure both pictures are left in the test's directory.
   ::testing::AssertionResult showsSoon(ChildProcess& zan, const RgbImage& expected, const std::string& what) {
-    const auto deadline = Clock::now() + kScreenTimeout;
-    std::optional<RgbImage> last;
-    Difference difference{-1, "no screenshot could be taken"};
-    while (Clock::now() < deadline) {
-      if (zan.status()) {
-        return ::testing::AssertionFailure()
-               << "zan ended with status " << *zan.status() << " before showing " << what
-               << "; it said: " << readFile(directory_ + "/zan.err");
-      }
-      if (auto picture = screenshot()) {
-        difference = compareScaled(expected, *picture, 1);
-        if (difference.count == 0) return ::testing::AssertionSuccess();
-        last = std::move(picture);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const std::string stem = directory_ + "/" + what;
-    if (last) writePng(stem + " (window).png", *last);
-    writePng(stem + " (expected).png", expected);
-    return ::testing::AssertionFailure()
-           << "the window does not show " << what << ": " << difference.count << " pixels differ; "
-           << difference.first << " (pictures in " << directory_ << ")";
+    return window::showsSoon(
+        expected, 1, what, Clock::now() + kScreenTimeout, [this] { return screenshot(); },
+        [&zan] { return zan.status(); }, directory_,
+        [this] { return "; it said: " + readFile(directory_ + "/zan.err"); });
   }
 
   // Settings both runs get; `run` keeps their files apart.
