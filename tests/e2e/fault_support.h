@@ -31,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 /// Long enough for any of these programs on a loaded machine; reaching it means a hang.
 inline constexpr Clock::duration kPatience = std::chrono::seconds(60);
 
+/// What an earlier save left, which a failing save or an ending run must not touch.
+inline const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
+
 /// How to start a program.
 struct Launch {
   std::vector<std::string> argv;

@@ -32,8 +32,7 @@ using faults::Program;
 
 constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
 constexpr const char* kMenu = " (P)rint a Copy to Printer       (W)rite to File       (Q)uit ";
-// What an earlier save left, which a failing save must not touch.
-const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
+using faults::kEarlierReport;
 
 // The report line of a run-time error, at any location.
 ::testing::AssertionResult reportsRunTimeError(const std::string& output, const std::string& message) {

@@ -32,7 +32,7 @@ using window::findProgram;
 using window::runCapturing;
 
 constexpr const char* kTitle = window::kWindowTitle;
-const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
+using faults::kEarlierReport;
 const std::vector<std::string> kFigures = {"1000000", "250", "40025", "1250", "300", "2000"};
 
 struct Signal {
