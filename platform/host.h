@@ -122,11 +122,7 @@ class Host {
 
   /// Runs the command interpreter (the machine's choice: COMSPEC, ...) with an empty command line
   /// and returns when it exits. Its output goes to `console`; the keys typed meanwhile go to it.
-  /// A machine without an interpreter cannot start one.
-  virtual InterpreterOutcome runInterpreter(InterpreterConsole& console) {
-    (void)console;
-    return InterpreterOutcome::CannotStart;
-  }
+  virtual InterpreterOutcome runInterpreter(InterpreterConsole& console) = 0;
 };
 
 }  // namespace zan::platform
