@@ -26,6 +26,9 @@ class QuietHost : public zan::platform::Host {
   void writeStandardOutput(std::string_view) override {}
   bool consoleIsInteractive() const override { return false; }
   bool windowIsConsole() const override { return false; }
+  zan::platform::InterpreterOutcome runInterpreter(zan::platform::InterpreterConsole&) override {
+    return zan::platform::InterpreterOutcome::CannotStart;
+  }
 };
 
 double microseconds(const std::function<void()>& work) {
