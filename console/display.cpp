@@ -177,13 +177,14 @@ void Display::lineFeed() {
   row_ = kTextWindowLastRow;
 }
 
-void Display::scrollTextWindow() {
-  std::memmove(pixels_.data(), pixels_.data() + kRowBytes,
-               static_cast<size_t>(kRowBytes * (kTextWindowLastRow - 1)));
-  std::memmove(text_.data(), text_.data() + kColumns,
-               static_cast<size_t>(kColumns * (kTextWindowLastRow - 1)));
+void Display::scrollTextWindow(int rows) {
+  if (rows <= 0) return;
+  rows = std::min(rows, kTextWindowLastRow);
+  const int kept = kTextWindowLastRow - rows;
+  std::memmove(pixels_.data(), pixels_.data() + rows * kRowBytes, static_cast<size_t>(kRowBytes * kept));
+  std::memmove(text_.data(), text_.data() + rows * kColumns, static_cast<size_t>(kColumns * kept));
   markChanged(0, kTextWindowLastRow * platform::kCellHeight - 1);
-  clearRows(kTextWindowLastRow, kTextWindowLastRow);
+  clearRows(kept + 1, kTextWindowLastRow);
 }
 
 void Display::clearRows(int firstRow, int lastRow) {

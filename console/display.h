@@ -48,8 +48,9 @@ class Display {
 
   /// Moves the cursor down one row keeping its column, scrolling as `endLine` does (a line feed).
   void lineFeed();
-  /// Scrolls rows 2–29 up one row, pixels and text alike; row 29 becomes blank, row 30 stays.
-  void scrollTextWindow();
+  /// Scrolls the text window (rows 1–29) up `rows` rows in one move, pixels and text alike; the rows
+  /// that come in at the bottom are blank, row 30 stays. The same as scrolling one row `rows` times.
+  void scrollTextWindow(int rows = 1);
   /// Draws a character's glyph opaque into a cell without acting on control characters.
   void drawGlyph(int row, int column, uint8_t character);
   /// Exclusive-ors a cell (or only its lower half) with `color`; doing it twice restores the cell.

@@ -1,6 +1,8 @@
 // The teletype's byte rules and its escape-sequence filter.
 #include "console/teletype.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace zan::console {
@@ -15,7 +17,9 @@ Teletype::Teletype(Display& display) : display_(display) {}
 
 void Teletype::advanceRow() {
   if (display_.cursorRow() >= Display::kTextWindowLastRow) {
-    display_.scrollTextWindow();
+    // The cursor's row is the newest pending line; it comes in blank.
+    pendingLines_[static_cast<size_t>(pendingScrolls_ % kWindowRows)].fill(' ');
+    ++pendingScrolls_;
     display_.setCursor(Display::kTextWindowLastRow, display_.cursorColumn());
   } else {
     display_.setCursor(display_.cursorRow() + 1, display_.cursorColumn());
@@ -27,11 +31,37 @@ void Teletype::printCharacter(uint8_t character) {
     display_.setCursor(display_.cursorRow(), 1);
     advanceRow();
   }
+  const int column = display_.cursorColumn();
+  if (pendingScrolls_ > 0) {
+    pendingLines_[static_cast<size_t>((pendingScrolls_ - 1) % kWindowRows)][static_cast<size_t>(column - 1)] =
+        character;
+  } else {
+    const int color = display_.currentColor();
+    display_.setColor(kLightGrey);
+    display_.drawGlyph(display_.cursorRow(), column, character);
+    display_.setColor(color);
+  }
+  display_.setCursor(display_.cursorRow(), column + 1);
+}
+
+void Teletype::settleScrolls() {
+  if (pendingScrolls_ == 0) return;
+  const int shown = std::min(pendingScrolls_, kWindowRows);
+  display_.scrollTextWindow(shown);
   const int color = display_.currentColor();
   display_.setColor(kLightGrey);
-  display_.drawGlyph(display_.cursorRow(), display_.cursorColumn(), character);
+  for (int i = 0; i < shown; ++i) {
+    const int line = pendingScrolls_ - shown + i;
+    const PendingLine& text = pendingLines_[static_cast<size_t>(line % kWindowRows)];
+    const int row = Display::kTextWindowLastRow - shown + 1 + i;
+    for (int column = 1; column <= Display::kColumns; ++column) {
+      // A blank glyph is what the scroll brought in already.
+      const uint8_t character = text[static_cast<size_t>(column - 1)];
+      if (character != ' ') display_.drawGlyph(row, column, character);
+    }
+  }
   display_.setColor(color);
-  display_.setCursor(display_.cursorRow(), display_.cursorColumn() + 1);
+  pendingScrolls_ = 0;
 }
 
 void Teletype::write(std::string_view bytes) {
@@ -107,6 +137,7 @@ void Teletype::write(std::string_view bytes) {
         break;
     }
   }
+  settleScrolls();
 }
 
 }  // namespace zan::console
