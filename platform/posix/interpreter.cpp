@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,63 @@ std::string chooseInterpreter(char** environment) {
   const std::string_view shell = entryValue(environment, "SHELL=");
   if (!shell.empty()) return std::string(shell);
   return "/bin/sh";
+}
+
+ExitWatch::~ExitWatch() {
+  close();
+}
+
+bool ExitWatch::watch(pid_t pid) {
+  close();
+#ifdef SYS_pidfd_open
+  fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd_ >= 0) {
+    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    return true;
+  }
+#endif
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  fd_ = ends[0];
+  threadWrite_ = ends[1];
+  const int write = ends[1];
+  thread_ = std::thread([pid, write] {
+    siginfo_t info{};
+    // WNOWAIT leaves the child to be reaped by whoever waits for it.
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::close(write);  // the read end sees its end: readable
+  });
+  return true;
+}
+
+bool ExitWatch::waitExited(int milliseconds) const {
+  if (fd_ < 0) return false;
+  for (;;) {
+    pollfd watched{fd_, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, milliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+void ExitWatch::close() {
+  if (thread_.joinable()) thread_.join();
+  threadWrite_ = -1;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void resetSignalsInChild() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 InterpreterProcess::~InterpreterProcess() {
@@ -104,10 +162,7 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     }
   }
   if (pid == 0) {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &standard, nullptr);  // the interpreter's pipelines need the usual default
-    restoreTerminationDefaultsInChild();
+    resetSignalsInChild();
     ::execve(path.c_str(), argv, envp.data());
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof error);
@@ -140,6 +195,7 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     closeOutput();
     return outcomeOf(execError);
   }
+  exitWatch_.watch(pid);
   return InterpreterOutcome::Exited;
 }
 
@@ -149,6 +205,7 @@ void InterpreterProcess::wait() {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
+  exitWatch_.close();
 }
 
 void InterpreterProcess::terminate() {
@@ -158,17 +215,22 @@ void InterpreterProcess::terminate() {
   ::kill(-pid_, SIGCONT);
   closeOutput();
   // A program that ignores the hang-up gets half a second before it is killed.
-  for (int tries = 0; tries < 50; ++tries) {
-    int status = 0;
-    const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_ || (ended < 0 && errno != EINTR)) {
-      pid_ = -1;
-      return;
+  bool exited = exitWatch_.waitExited(500);
+  if (exitWatch_.fd() < 0) {
+    for (int tries = 0; tries < 50 && !exited; ++tries) {
+      int status = 0;
+      const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+        pid_ = -1;
+        return;
+      }
+      ::usleep(10 * 1000);
     }
-    ::usleep(10 * 1000);
   }
-  ::kill(-pid_, SIGKILL);
-  ::kill(pid_, SIGKILL);
+  if (!exited) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+  }
   wait();
 }
 
@@ -179,23 +241,44 @@ InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char*
       process.start(chooseInterpreter(environment), environment, InterpreterProcess::Io::OutputPipe);
   if (started != InterpreterOutcome::Exited) return started;
   const int wakeFd = termination != nullptr ? termination->wakeFd() : -1;
+  // The end is the interpreter's exit; its output may end earlier (it closed it) or later (a job
+  // it left running holds the pipe), and only what came before the exit is shown.
+  bool outputOpen = true;
+  bool exited = false;
+  constexpr size_t kDrainAfterExit = 64 * 1024;
+  size_t drainedAfterExit = 0;
   char buffer[4096];
   for (;;) {
     if (termination != nullptr && termination->requested()) {
       process.terminate();
       return InterpreterOutcome::WindowClosed;
     }
-    console.beforeWait();
-    pollfd watched[2] = {{process.outputFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int ready = ::poll(watched, wakeFd >= 0 ? 2 : 1, -1);
-    console.afterWait();
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) break;
-    if ((watched[1].revents & POLLIN) != 0) termination->drainWake();
-    if (watched[0].revents == 0) continue;
+    if (exited) {
+      // What it wrote before its exit is waiting now; a job left behind cannot keep us here.
+      pollfd pending{outputOpen ? process.outputFd() : -1, POLLIN, 0};
+      if (!outputOpen || drainedAfterExit >= kDrainAfterExit || ::poll(&pending, 1, 0) <= 0) break;
+    } else {
+      console.beforeWait();
+      pollfd watched[3] = {{outputOpen ? process.outputFd() : -1, POLLIN, 0},
+                           {process.exitFd(), POLLIN, 0},
+                           {wakeFd, POLLIN, 0}};
+      const int ready = ::poll(watched, 3, -1);
+      console.afterWait();
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) break;
+      if ((watched[2].revents & POLLIN) != 0) termination->drainWake();
+      if (watched[1].revents != 0) exited = true;
+      if (watched[0].revents == 0) continue;
+    }
     const ssize_t got = ::read(process.outputFd(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got <= 0) {
+      outputOpen = false;
+      // Without a way to see the exit, the end of the output is the end.
+      if (process.exitFd() < 0) break;
+      continue;
+    }
+    if (exited) drainedAfterExit += static_cast<size_t>(got);
     console.show(std::string_view(buffer, static_cast<size_t>(got)));
   }
   process.wait();

@@ -12,39 +12,80 @@
 
 namespace zan::platform {
 
-OutputReader::OutputReader(int fd, std::function<void()> arrived) : fd_(fd), arrived_(std::move(arrived)) {
-  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    stopPipe_[0] = stopPipe_[1] = -1;
+OutputReader::OutputReader(int fd, std::function<void()> arrived, int exitFd, size_t backlog)
+    : fd_(fd), exitFd_(exitFd), backlog_(backlog), arrived_(std::move(arrived)) {
+  if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe_[0] = wakePipe_[1] = -1;
   }
   thread_ = std::thread([this] { run(); });
 }
 
 OutputReader::~OutputReader() {
-  if (stopPipe_[1] >= 0) {
-    const char stop = 0;
-    [[maybe_unused]] const auto written = ::write(stopPipe_[1], &stop, 1);
-  }
-  thread_.join();
-  for (const int fd : stopPipe_) {
+  stop();
+  for (const int fd : wakePipe_) {
     if (fd >= 0) ::close(fd);
   }
 }
 
+void OutputReader::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wakeHelper();
+  if (thread_.joinable()) thread_.join();
+}
+
+void OutputReader::wakeHelper() {
+  if (wakePipe_[1] < 0) return;
+  const char wake = 0;
+  [[maybe_unused]] const auto written = ::write(wakePipe_[1], &wake, 1);  // a full pipe wakes it already
+}
+
 void OutputReader::run() {
   char buffer[4096];
+  bool fdOpen = true;
+  bool exited = false;
   for (;;) {
-    pollfd watched[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    const int ready = ::poll(watched, stopPipe_[0] >= 0 ? 2 : 1, -1);
+    bool full = false;
+    {
+      const std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      full = output_.size() >= backlog_;
+    }
+    if (exited && !full) {
+      drainAfterExit(buffer, sizeof buffer);
+      break;
+    }
+    // While the backlog is full the descriptor is not read: the writer's own flow control holds it.
+    pollfd watched[3] = {{fdOpen && !full ? fd_ : -1, POLLIN, 0},
+                         {exited ? -1 : exitFd_, POLLIN, 0},
+                         {wakePipe_[0], POLLIN, 0}};
+    const int ready = ::poll(watched, 3, -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (watched[1].revents & POLLIN) != 0) break;
+    if (ready < 0) break;
+    if ((watched[2].revents & POLLIN) != 0) {
+      char drained[64];
+      while (::read(wakePipe_[0], drained, sizeof drained) > 0) {
+      }
+    }
+    if (watched[1].revents != 0) exited = true;
+    if (watched[0].revents == 0) continue;
     const ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) break;
+    if (got <= 0) {
+      fdOpen = false;
+      // Without a way to see the exit, the end of the output is the end.
+      if (exitFd_ < 0) break;
+      continue;
+    }
+    bool tell = false;
     {
       const std::lock_guard lock(mutex_);
       output_.append(buffer, static_cast<size_t>(got));
+      tell = !std::exchange(told_, true);
     }
-    arrived_();
+    if (tell) arrived_();
   }
   {
     const std::lock_guard lock(mutex_);
@@ -53,9 +94,32 @@ void OutputReader::run() {
   arrived_();
 }
 
+void OutputReader::drainAfterExit(char* buffer, size_t size) {
+  // What the process wrote before it exited is waiting now; anything later comes from jobs it left
+  // behind, and a backlog's worth at most is read, so such a job cannot keep the reader going.
+  size_t taken = 0;
+  while (taken < backlog_) {
+    pollfd watched{fd_, POLLIN, 0};
+    if (::poll(&watched, 1, 0) <= 0 || (watched.revents & POLLIN) == 0) return;
+    const ssize_t got = ::read(fd_, buffer, size);
+    if (got <= 0) return;
+    taken += static_cast<size_t>(got);
+    const std::lock_guard lock(mutex_);
+    output_.append(buffer, static_cast<size_t>(got));
+  }
+}
+
 std::string OutputReader::take() {
-  const std::lock_guard lock(mutex_);
-  return std::exchange(output_, {});
+  std::string taken;
+  bool wasFull = false;
+  {
+    const std::lock_guard lock(mutex_);
+    wasFull = output_.size() >= backlog_;
+    taken = std::exchange(output_, {});
+    told_ = false;
+  }
+  if (wasFull) wakeHelper();
+  return taken;
 }
 
 bool OutputReader::ended() {

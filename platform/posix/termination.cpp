@@ -71,15 +71,4 @@ void TerminationRequests::drainWake() const {
   }
 }
 
-void restoreTerminationDefaultsInChild() {
-  for (const int signal : kSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != recordRequest) continue;
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(signal, &standard, nullptr);
-  }
-}
-
 }  // namespace zan::platform

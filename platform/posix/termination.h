@@ -31,8 +31,4 @@ class TerminationRequests {
   int wakeWrite_ = -1;
 };
 
-/// For a child process between fork and exec: gives the signals caught by TerminationRequests their
-/// default disposition back, so the child ends as any program does when asked. Async-signal-safe.
-void restoreTerminationDefaultsInChild();
-
 }  // namespace zan::platform

@@ -3,12 +3,15 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/posix/interpreter.h"
 #include "platform/posix/output_reader.h"
+#include "platform/posix/readiness_watch.h"
 #include "platform/sdl/presentation.h"
 #include "platform/sdl/standard_streams.h"
 #include "platform/sdl/x_errors.h"
@@ -20,6 +23,8 @@ namespace zan::platform {
 namespace {
 
 constexpr const char* kTitle = "ZAN Tank Calculator";
+// While the interpreter writes, the screen is shown at most this often (about a display frame).
+constexpr std::chrono::milliseconds kFrameInterval{16};
 
 uint32_t videoWithHints(bool ownSignalHandling) {
   // Termination signals are then ours: SDL's handlers would not know about a hang-up.
@@ -41,6 +46,7 @@ SdlHost::SdlHost(const TerminationRequests* termination)
     : video_(videoWithHints(termination != nullptr)),
       tonePlayedEvent_(SDL_RegisterEvents(1)),
       interpreterOutputEvent_(SDL_RegisterEvents(1)),
+      descriptorReadyEvent_(SDL_RegisterEvents(1)),
       beeper_(tonePlayedEvent_),
       palette_(paletteArgb()),
       consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
@@ -207,32 +213,89 @@ InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
       process.start(chooseInterpreter(environ), environ, InterpreterProcess::Io::PseudoTerminal);
   if (started != InterpreterOutcome::Exited) return started;
   const uint32_t outputEvent = interpreterOutputEvent_;
-  OutputReader reader(process.outputFd(), [outputEvent] {
-    SDL_Event arrived{};
-    arrived.type = outputEvent;
-    SDL_PushEvent(&arrived);
-  });
+  OutputReader reader(
+      process.outputFd(),
+      [outputEvent] {
+        SDL_Event arrived{};
+        arrived.type = outputEvent;
+        SDL_PushEvent(&arrived);
+      },
+      process.exitFd());
+  using Clock = std::chrono::steady_clock;
+  auto lastFrame = Clock::now() - kFrameInterval;
+  bool unshown = false;  // output drawn since the last frame
   for (;;) {
-    if (const std::string output = reader.take(); !output.empty()) console.show(output);
-    if (reader.ended()) break;
+    // Events between chunks: typed keys reach the interpreter and a close acts, whatever it writes.
+    SDL_Event event{};
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    sendTypedKeys(process.inputFd());
     noticeTermination();
     if (closed_) {
+      reader.stop();
       process.terminate();
       return InterpreterOutcome::WindowClosed;
     }
+    const std::string output = reader.take();
+    if (!output.empty()) {
+      console.show(output);
+      unshown = true;
+    }
+    const auto now = Clock::now();
+    if (unshown && now - lastFrame >= kFrameInterval) {
+      console.beforeWait();
+      console.afterWait();
+      lastFrame = now;
+      unshown = false;
+    }
+    if (!output.empty()) continue;
+    if (reader.ended()) break;
+    if (unshown) {
+      // Output came soon after the last frame: it is shown at the next frame's time, with whatever
+      // else has come by then.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastFrame + kFrameInterval - now);
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<int64_t>(left.count(), 1))) != 0)
+        handle(event);
+      continue;
+    }
     console.beforeWait();
-    SDL_Event event{};
+    lastFrame = Clock::now();
     if (SDL_WaitEvent(&event) == 0) {
       closed_ = true;
     } else {
       handle(event);
-      while (SDL_PollEvent(&event) != 0) handle(event);
     }
     console.afterWait();
-    sendTypedKeys(process.inputFd());
   }
   process.wait();
   return InterpreterOutcome::Exited;
+}
+
+WaitOutcome SdlHost::waitFor(int fd, short events, std::chrono::milliseconds timeout) {
+  noticeTermination();
+  if (closed_) return WaitOutcome::EndRequested;
+  pollfd now{fd, events, 0};
+  if (::poll(&now, 1, 0) > 0) return WaitOutcome::Ready;
+  const uint32_t readyEvent = descriptorReadyEvent_;
+  const ReadinessWatch watch(fd, events, [readyEvent] {
+    SDL_Event ready{};
+    ready.type = readyEvent;
+    SDL_PushEvent(&ready);
+  });
+  if (!watch.watching()) {
+    return ::poll(&now, 1, static_cast<int>(timeout.count())) > 0 ? WaitOutcome::Ready
+                                                                  : WaitOutcome::TimedOut;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (watch.isReady()) return WaitOutcome::Ready;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return WaitOutcome::TimedOut;
+    SDL_Event event{};
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) handle(event);
+    noticeTermination();
+    if (closed_) return WaitOutcome::EndRequested;
+  }
 }
 
 void SdlHost::sendTypedKeys(int inputFd) {

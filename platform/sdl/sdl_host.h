@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/host.h"
+#include "platform/posix/descriptor_wait.h"
 #include "platform/posix/output_reader.h"
 #include "platform/posix/termination.h"
 #include "platform/sdl/beeper.h"
@@ -25,7 +26,7 @@ struct WindowUnavailable : std::runtime_error {
 };
 
 /// The machine as the window program sees it.
-class SdlHost final : public Host {
+class SdlHost final : public Host, public DescriptorWait {
  public:
   /// Opens the window "ZAN Tank Calculator", black until the first frame, at twice the raster's
   /// size where the desktop has room. Throws WindowUnavailable when it cannot. A request recorded
@@ -54,6 +55,9 @@ class SdlHost final : public Host {
   /// the keys typed meanwhile are sent to it as a terminal sends them (Ctrl+Break as Ctrl+C), and
   /// closing the window or a termination request ends it (WindowClosed).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
+  /// Waits for a descriptor (a slow printer) while the window repaints and collects typed keys;
+  /// closing the window or a termination request ends the wait (EndRequested).
+  WaitOutcome waitFor(int fd, short events, std::chrono::milliseconds timeout) override;
 
  private:
   void handle(const SDL_Event& event);
@@ -67,6 +71,7 @@ class SdlHost final : public Host {
   SdlSubsystems video_;
   uint32_t tonePlayedEvent_ = 0;
   uint32_t interpreterOutputEvent_ = 0;
+  uint32_t descriptorReadyEvent_ = 0;
   Beeper beeper_;
   WindowHandle window_;
   RendererHandle renderer_;

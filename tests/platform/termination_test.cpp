@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/interpreter.h"
+
 extern char** environ;
 
 namespace zan::platform {
@@ -136,21 +138,33 @@ TEST(TerminationTest, RequestsAfterTheEndAreHarmlessAndANewOneStartsClear) {
   EXPECT_FALSE(readable(second.wakeFd(), 0));
 }
 
-TEST(TerminationTest, AChildGetsTheDefaultsBackAndItsRequestsAreNotTheParents) {
+TEST(TerminationTest, AChildGetsEveryDefaultBackAndItsRequestsAreNotTheParents) {
   struct Case {
-    bool restore;
+    bool reset;
     bool killedBySignal;
   };
   const Disposition standard(SIGTERM, SIG_DFL);
+  // What the program inherited (an ignored interrupt, as in a background job) is not handed on.
+  const Disposition ignoredInterrupt(SIGINT, SIG_IGN);
   for (const Case& c : {Case{true, true}, Case{false, false}}) {
-    SCOPED_TRACE(c.restore ? "restored in the child" : "left as inherited");
+    SCOPED_TRACE(c.reset ? "reset in the child" : "left as inherited");
     const TerminationRequests termination;
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigset_t before;
+    ASSERT_EQ(::sigprocmask(SIG_BLOCK, &quit, &before), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-      if (c.restore) restoreTerminationDefaultsInChild();
+      if (c.reset) resetSignalsInChild();
+      sigset_t blocked;
+      ::sigprocmask(SIG_SETMASK, nullptr, &blocked);
+      if (sigismember(&blocked, SIGQUIT) == 1) ::_exit(0);
       ::raise(SIGTERM);
+      ::raise(SIGINT);
       ::_exit(0);
     }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -159,6 +173,20 @@ TEST(TerminationTest, AChildGetsTheDefaultsBackAndItsRequestsAreNotTheParents) {
     // A child's request may wake the parent's waiter, but it is not the parent's request.
     EXPECT_FALSE(termination.requested());
   }
+}
+
+TEST(TerminationTest, AChildsInterruptActsEvenWhereTheProgramIgnoresIt) {
+  const Disposition ignoredInterrupt(SIGINT, SIG_IGN);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    resetSignalsInChild();
+    ::raise(SIGINT);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
 }
 
 }  // namespace
