@@ -352,5 +352,157 @@ TEST_F(WindowFaultsTest, SignalsAroundASaveNeverLeaveATemporaryFileOrADamagedRep
   std::cout << "[          ] " << earlier << " runs ended before the save, " << saved << " after it\n";
 }
 
+// ---- the interpreter floods the screen, leaves jobs behind, or closes its output --------------------
+
+// The processes of the session `leader` leads (the interpreter's, on its pseudo-terminal).
+std::vector<pid_t> sessionMembers(pid_t leader) {
+  std::vector<pid_t> members;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (faults::isRunning(pid) && ::getsid(pid) == leader) members.push_back(pid);
+  }
+  return members;
+}
+
+// The resident memory of `pid` in megabytes, 0 when it cannot be told.
+long residentMegabytes(pid_t pid) {
+  std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+class WindowInterpreterTest : public WindowFaultsTest {
+ protected:
+  // Starts zan with `body` as its interpreter script (it finds this test's directory in $DIR and
+  // writes its process id to $DIR/pid first), goes to the menu and enters the interpreter; the
+  // interpreter's process id.
+  pid_t enterInterpreter(const std::string& body) {
+    const fs::path interpreter = dir_ / "interpreter.sh";
+    writeFile(interpreter,
+              "#!/bin/sh\necho $$ > \"$DIR/pid.tmp\"\nmv \"$DIR/pid.tmp\" \"$DIR/pid\"\n" + body);
+    ::chmod(interpreter.c_str(), 0755);
+    window_.clear();
+    fs::remove(dir_ / "pid");
+    if (!startZan({"COMSPEC=" + interpreter.string(), "DIR=" + dir_.string()})) return 0;
+    typeToTheMenu();
+    if (!shows("menu")) return 0;
+    type("d");
+    key("Return");
+    const auto deadline = faults::Clock::now() + faults::kPatience;
+    while (!fs::exists(dir_ / "pid") && faults::Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_t shell = 0;
+    std::istringstream(readFile(dir_ / "pid")) >> shell;
+    return shell;
+  }
+
+  // How long zan takes to end after `end` ran, expecting an orderly end.
+  faults::Clock::duration timeToEnd(const std::function<void()>& end) {
+    const auto start = faults::Clock::now();
+    end();
+    const auto status = program_->waitFor();
+    const auto taken = faults::Clock::now() - start;
+    EXPECT_EQ(status, 0) << readFile(dir_ / "zan.err");
+    expectOrderlyEnd();
+    return taken;
+  }
+};
+
+// Printed by the flood: a line of 40 digits, the example of a shell whose output never stops.
+constexpr const char* kFlood = "yes 0123456789012345678901234567890123456789\n";
+
+TEST_F(WindowInterpreterTest, AFloodKeepsMemoryFlatAndTheKeysReachTheInterpreter) {
+  takeSnapshots();
+  // The interrupt ends the flood; the interpreter notes it and waits for a line.
+  const pid_t shell =
+      enterInterpreter("trap 'echo interrupted > \"$DIR/interrupted\"' INT\n" + std::string(kFlood) +
+                       "read line\necho \"got $line\" > \"$DIR/line\"\n");
+  ASSERT_GT(shell, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long early = residentMegabytes(program_->pid());
+  long peak = early;
+  for (int sample = 0; sample < 20; ++sample) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peak = std::max(peak, residentMegabytes(program_->pid()));
+  }
+  EXPECT_LT(peak - early, 32) << "resident memory grew from " << early << " MB to " << peak << " MB";
+  const auto interrupted = faults::Clock::now();
+  key("ctrl+c");
+  while (!fs::exists(dir_ / "interrupted") && faults::Clock::now() - interrupted < seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const auto taken = faults::Clock::now() - interrupted;
+  EXPECT_TRUE(fs::exists(dir_ / "interrupted")) << "Ctrl+C never reached the interpreter";
+  EXPECT_LT(taken, seconds(3));
+  std::cout << "Ctrl+C reached the flooding interpreter in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms\n";
+  type("typed");
+  key("Return");
+  const auto deadline = faults::Clock::now() + faults::kPatience;
+  while (!fs::exists(dir_ / "line") && faults::Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(readFile(dir_ / "line"), "got typed\n");
+  // The interpreter has exited: the results screen is back and takes the menu's keys.
+  type("q");
+  key("Return");
+  expectOrderlyEnd();
+}
+
+TEST_F(WindowInterpreterTest, TheCloseButtonOrASignalEndsAFloodAndTheProgramAtOnce) {
+  takeSnapshots();
+  struct Ending {
+    const char* what;
+    std::function<void()> end;
+  };
+  const std::vector<Ending> endings = {
+      {"the close button", [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); }},
+      {"SIGTERM", [this] { program_->signal(SIGTERM); }},
+      {"SIGHUP", [this] { program_->signal(SIGHUP); }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    const pid_t shell = enterInterpreter(kFlood);
+    ASSERT_GT(shell, 0);
+    // Long enough for a backlog to build up where the output is not held back.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_FALSE(sessionMembers(shell).empty());
+    const auto taken = timeToEnd(ending.end);
+    EXPECT_LT(taken, seconds(3));
+    std::cout << ending.what << " ended the flooding interpreter and zan in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms\n";
+    EXPECT_EQ(sessionMembers(shell), std::vector<pid_t>{}) << "the interpreter's processes still run";
+  }
+}
+
+TEST_F(WindowInterpreterTest, TheResultsReturnWhenTheInterpreterExitsNotWhenItsJobsDo) {
+  takeSnapshots();
+  // The job outlives the terminal's hang-up and holds it open for six seconds.
+  const pid_t shell = enterInterpreter("(trap '' HUP; sleep 6) &\necho started\n");
+  ASSERT_GT(shell, 0);
+  const auto start = faults::Clock::now();
+  // The menu's keys are taken only once the results screen is back.
+  type("q");
+  key("Return");
+  EXPECT_EQ(program_->waitFor(), 0);
+  EXPECT_LT(faults::Clock::now() - start, seconds(5)) << "zan waited for the job the interpreter left";
+  expectOrderlyEnd();
+}
+
+TEST_F(WindowInterpreterTest, AnInterpreterThatClosedItsOutputIsWaitedForAndTheCloseButtonEndsIt) {
+  takeSnapshots();
+  const pid_t shell = enterInterpreter("exec </dev/null >/dev/null 2>&1\nsleep 100\n");
+  ASSERT_GT(shell, 0);
+  EXPECT_FALSE(program_->waitFor(std::chrono::milliseconds(300)).has_value());
+  const auto taken = timeToEnd([this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); });
+  EXPECT_LT(taken, seconds(3));
+  EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
+}
+
 }  // namespace
 }  // namespace zan::testing

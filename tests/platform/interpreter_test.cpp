@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,17 @@ TEST(InterpreterTest, RunsTheProgramAndShowsItsOutput) {
   EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::Exited);
   EXPECT_EQ(console.output, "hello from dumb\nno-input\n");
   EXPECT_GT(console.waits, 0);
+}
+
+TEST(InterpreterTest, ItsExitIsTheEndAndWhatItWroteBeforeIsShown) {
+  // The job holds the output open long after the interpreter has gone; its later output is not shown.
+  const std::string script = scriptPath("(sleep 1; echo late; sleep 5) &\necho started\n");
+  Environment environment({"COMSPEC=" + script});
+  CollectingConsole console;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::Exited);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(console.output, "started\n");
 }
 
 TEST(InterpreterTest, AMissingProgramCannotStart) {

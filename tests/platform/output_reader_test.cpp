@@ -1,12 +1,15 @@
 // The interpreter's output reader: output arrives with a wake-up, the end is seen, a stop is prompt.
 #include "platform/posix/output_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace zan::platform {
 namespace {
@@ -50,6 +53,68 @@ TEST(OutputReaderTest, StopsWhileNothingArrives) {
   }  // the destructor returns although the pipe stays open and silent
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+TEST(OutputReaderTest, AFullBacklogStopsTheReadingUntilItIsTaken) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  Wakeups wakeups;
+  OutputReader reader(
+      ends[0], [&] { wakeups.wake(); }, -1, 1000);
+  // The writer keeps writing; once the reader holds its backlog, the pipe fills and holds it back.
+  const std::string block(512, 'x');
+  size_t written = 0;
+  for (int quiet = 0; quiet < 50;) {
+    const ssize_t put = ::write(ends[1], block.data(), block.size());
+    if (put > 0) {
+      written += static_cast<size_t>(put);
+      quiet = 0;
+    } else {
+      ++quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  const std::string held = reader.take();
+  EXPECT_GE(held.size(), 1000u);
+  EXPECT_LT(held.size(), 1000u + 4096u);
+  EXPECT_GT(written, held.size());  // the rest waits in the pipe
+  // Taking it lets the reading go on: everything arrives in the end.
+  ::close(ends[1]);
+  std::string rest;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!reader.ended() && std::chrono::steady_clock::now() < deadline) {
+    rest += reader.take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  rest += reader.take();
+  EXPECT_EQ(held.size() + rest.size(), written);
+  ::close(ends[0]);
+}
+
+TEST(OutputReaderTest, WithAnExitDescriptorTheEndIsTheExit) {
+  // The descriptor stays open (a job left behind holds it); the exit ends the reading, after the
+  // output written before it.
+  int output[2];
+  int exited[2];
+  ASSERT_EQ(::pipe(output), 0);
+  ASSERT_EQ(::pipe(exited), 0);
+  Wakeups wakeups;
+  OutputReader reader(
+      output[0], [&] { wakeups.wake(); }, exited[0]);
+  ASSERT_EQ(::write(output[1], "before", 6), 6);
+  ::close(exited[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string taken;
+  while (!reader.ended() && std::chrono::steady_clock::now() < deadline) {
+    taken += reader.take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(reader.ended());
+  EXPECT_EQ(taken + reader.take(), "before");
+  ::close(output[1]);
+  ::close(output[0]);
+  ::close(exited[0]);
 }
 
 TEST(OutputReaderTest, TerminalBytesOfKeystrokes) {

@@ -1,0 +1,126 @@
+// zan-headless and the command interpreter's end: the results screen returns when the interpreter
+// exits (not when the jobs it left behind close its output), an interpreter that closed its output
+// is still waited for and a signal ends it, and the interpreter starts with the signals' defaults
+// whatever the calculator inherited.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/fault_support.h"
+#include "tests/support/scratch_files.h"
+
+extern char** environ;
+
+namespace zan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using faults::Clock;
+using faults::Launch;
+using faults::Program;
+
+constexpr const char* kToTheMenu =
+    "xNorthland{Enter}1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+
+class InterpreterEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("ZAN_HEADLESS");
+    ASSERT_NE(program, nullptr) << "ZAN_HEADLESS names zan-headless";
+    headless_ = program;
+    dir_ = faults::makeScratchDirectory("zan-interpreter-end");
+    ASSERT_FALSE(dir_.empty());
+    fs::create_directory(dir_ / "out");
+  }
+  void TearDown() override {
+    for (const pid_t left : leftBehind_) ::kill(left, SIGKILL);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // An interpreter script of `body`, which finds this test's directory in $DIR.
+  std::string interpreter(const std::string& body) {
+    const fs::path path = dir_ / "interpreter.sh";
+    writeFile(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+    return path.string();
+  }
+
+  // zan-headless playing `script` with COMSPEC naming `comspec`; `wrapper` (a shell command that ends
+  // in exec "$0" "$@") sets up what it inherits.
+  Launch launch(const std::string& script, const std::string& comspec, const std::string& wrapper = {}) {
+    writeFile(dir_ / "keys.txt", script);
+    Launch run;
+    run.argv = {headless_, "--keys", (dir_ / "keys.txt").string(), "--out", (dir_ / "out").string()};
+    if (!wrapper.empty()) run.argv.insert(run.argv.begin(), {"/bin/sh", "-c", wrapper});
+    for (char** entry = environ; *entry != nullptr; ++entry) run.environment.emplace_back(*entry);
+    run.environment.push_back("COMSPEC=" + comspec);
+    run.environment.push_back("DIR=" + dir_.string());
+    run.workingDirectory = dir_.string();
+    run.outputPath = (dir_ / "stdout.txt").string();
+    run.errorPath = (dir_ / "stderr.txt").string();
+    return run;
+  }
+
+  // Waits for the file `name` the interpreter writes; the process id in it, 0 if none came.
+  pid_t awaitPid(const std::string& name) {
+    const auto deadline = Clock::now() + faults::kPatience;
+    while (!fs::exists(dir_ / name) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pid_t pid = 0;
+    std::istringstream(readFile(dir_ / name)) >> pid;
+    if (pid > 0) leftBehind_.push_back(pid);
+    return pid;
+  }
+
+  std::string headless_;
+  fs::path dir_;
+  std::vector<pid_t> leftBehind_;
+};
+
+TEST_F(InterpreterEndTest, TheResultsReturnWhenTheInterpreterExitsNotWhenItsJobsDo) {
+  // The job keeps the interpreter's output open for six seconds after the interpreter has gone.
+  const std::string comspec = interpreter(
+      "sleep 6 &\necho $! > \"$DIR/job.tmp\"\nmv \"$DIR/job.tmp\" \"$DIR/job\"\n"
+      "echo started\n");
+  const auto start = Clock::now();
+  Program run(launch(std::string(kToTheMenu) + "D{Enter}Q{Enter}", comspec));
+  ASSERT_GT(awaitPid("job"), 0);
+  ASSERT_EQ(run.waitFor(), 0) << readFile(dir_ / "stderr.txt");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "the run waited for the job";
+}
+
+TEST_F(InterpreterEndTest, AnInterpreterThatClosedItsOutputIsWaitedForAndASignalEndsIt) {
+  const std::string comspec = interpreter(
+      "exec >/dev/null 2>&1\necho $$ > \"$DIR/shell.tmp\"\nmv \"$DIR/shell.tmp\" \"$DIR/shell\"\n"
+      "sleep 100\n");
+  Program run(launch(std::string(kToTheMenu) + "D{Enter}Q{Enter}", comspec));
+  const pid_t shell = awaitPid("shell");
+  ASSERT_GT(shell, 0);
+  EXPECT_FALSE(run.waitFor(std::chrono::milliseconds(300)).has_value())
+      << "it did not wait for the interpreter";
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitFor(std::chrono::seconds(10)), 0) << "a signal did not end the wait";
+  EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
+}
+
+TEST_F(InterpreterEndTest, TheInterpreterStartsWithTheDefaultsWhateverTheCalculatorInherited) {
+  // Started from a script as a background job would be: the interrupt and quit signals ignored.
+  const std::string comspec = interpreter("cat /proc/self/status > \"$DIR/status\"\n");
+  Program run(
+      launch(std::string(kToTheMenu) + "D{Enter}Q{Enter}", comspec, "trap '' INT QUIT; exec \"$0\" \"$@\""));
+  ASSERT_EQ(run.waitFor(), 0) << readFile(dir_ / "stderr.txt");
+  const faults::Dispositions dispositions = faults::readDispositions(readFile(dir_ / "status"));
+  const uint64_t interrupts = (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGQUIT - 1));
+  EXPECT_EQ(dispositions.ignored & interrupts, 0u);
+  EXPECT_EQ(dispositions.blocked, 0u);
+}
+
+}  // namespace
+}  // namespace zan::testing
