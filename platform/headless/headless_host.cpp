@@ -12,9 +12,9 @@ extern char** environ;
 
 namespace zan::platform {
 
-HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory,
+HeadlessHost::HeadlessHost(KeyScript script, std::string outputDirectory,
                            const TerminationRequests* termination)
-    : steps_(std::move(steps)), outputDirectory_(std::move(outputDirectory)), termination_(termination) {}
+    : script_(std::move(script)), outputDirectory_(std::move(outputDirectory)), termination_(termination) {}
 
 void HeadlessHost::present(const Frame& frame, int firstRow, int lastRow) {
   // A copy, so the final snapshot can be written after the program's display is gone; only the
@@ -38,16 +38,17 @@ std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
   if (!wait) return std::nullopt;
   if (termination_ != nullptr && termination_->requested())
     return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
-  while (next_ < steps_.size() && !steps_[next_].snapshot.empty()) {
-    snapshot(steps_[next_].snapshot);
-    ++next_;
+  auto step = script_.next();
+  while (step && !step->snapshot.empty()) {
+    snapshot(step->snapshot);
+    step = script_.next();
   }
-  if (next_ == steps_.size()) {
+  if (!step) {
     writeFinalSnapshot();
     std::fputs("zan-headless: key script ended\n", stderr);
     throw KeyScriptEnded{};
   }
-  return steps_[next_++].event;
+  return step->event;
 }
 
 void HeadlessHost::writeStandardOutput(std::string_view bytes) {
@@ -62,7 +63,7 @@ InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {
 void HeadlessHost::snapshot(const std::string& name) {
   if (pixels_.empty()) return;
   if (!writeSnapshot(outputDirectory_, name, Frame{pixels_.data(), text_.data()})) {
-    snapshotFailure_ = "cannot write the snapshot " + outputDirectory_ + "/" + name;
+    snapshotFailure_ = "cannot write the snapshot " + printableBytes(outputDirectory_ + "/" + name);
     std::fprintf(stderr, "zan-headless: %s\n", snapshotFailure_.c_str());
   }
 }

@@ -18,9 +18,9 @@ struct KeyScriptEnded {};
 
 class HeadlessHost : public Host {
  public:
-  /// A host that plays `steps` and writes snapshots into `outputDirectory`. A request recorded by
+  /// A host that plays `script` and writes snapshots into `outputDirectory`. A request recorded by
   /// `termination` (when given) ends the run as a closed window would, at its next wait.
-  HeadlessHost(std::vector<ScriptStep> steps, std::string outputDirectory,
+  HeadlessHost(KeyScript script, std::string outputDirectory,
                const TerminationRequests* termination = nullptr);
 
   void present(const Frame& frame, int firstRow, int lastRow) override;
@@ -43,8 +43,7 @@ class HeadlessHost : public Host {
  private:
   void snapshot(const std::string& name);
 
-  std::vector<ScriptStep> steps_;
-  size_t next_ = 0;
+  KeyScript script_;
   std::string outputDirectory_;
   const TerminationRequests* termination_ = nullptr;
   std::vector<uint8_t> pixels_;

@@ -1,7 +1,10 @@
 // The key script parser and its table of named keys.
 #include "platform/headless/key_script.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -57,13 +60,14 @@ std::optional<KeyEvent> namedKey(std::string_view name) {
   if (name == "Shift" || name == "Ctrl" || name == "Alt")
     return KeyEvent{KeyEvent::Kind::Press, std::nullopt};
   if (name == "Ctrl+Break") return KeyEvent{KeyEvent::Kind::Break, std::nullopt};
-  if (name.size() >= 2 && name[0] == 'F') {
+  // One or two digits at most: no longer number can wrap round into F1..F12.
+  if ((name.size() == 2 || name.size() == 3) && name[0] == 'F' && name[1] != '0') {
     int number = 0;
     for (const char c : name.substr(1)) {
       if (c < '0' || c > '9') return std::nullopt;
       number = number * 10 + (c - '0');
     }
-    if (name[1] == '0' || number < 1 || number > 12) return std::nullopt;
+    if (number > 12) return std::nullopt;
     return extended(static_cast<uint8_t>(number <= 10 ? 58 + number : 122 + number));
   }
   if (name.size() == 6 && name.substr(0, 5) == "Ctrl+" && name[5] >= 'A' && name[5] <= 'Z') {
@@ -76,6 +80,12 @@ std::optional<KeyEvent> namedKey(std::string_view name) {
     if (key >= '1' && key <= '9') return extended(static_cast<uint8_t>(120 + key - '1'));
   }
   return std::nullopt;
+}
+
+// Counts a line or column on, stopping at the largest int: a script of more than 2^31 characters
+// on one line can be held, and its positions must not overflow.
+void advance(int& count, size_t by) {
+  count = static_cast<int>(std::min(static_cast<size_t>(count) + by, static_cast<size_t>(INT_MAX)));
 }
 
 // Decodes one UTF-8 character at `at`, advancing it; nullopt for a malformed sequence.
@@ -109,64 +119,102 @@ std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at) {
 
 }  // namespace
 
-std::variant<std::vector<ScriptStep>, ScriptError> parseKeyScript(std::string_view script) {
-  std::vector<ScriptStep> steps;
-  int line = 1;
-  int column = 1;
-  size_t at = 0;
-  while (at < script.size()) {
-    const char c = script[at];
-    if (c == '\n') {
-      ++line;
-      column = 1;
-      ++at;
-      continue;
+std::string printableBytes(std::string_view bytes) {
+  static constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : bytes) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code >= 0x20 && code < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHexDigits[code >> 4];
+      shown += kHexDigits[code & 0x0F];
     }
-    if (c == '\r') {
-      ++at;
-      continue;
-    }
-    if (c == '{') {
-      if (at + 1 < script.size() && script[at + 1] == '{') {
-        steps.push_back({character('{'), {}});
-        at += 2;
-        column += 2;
-        continue;
-      }
-      const size_t close = script.find('}', at + 1);
-      const size_t newline = script.find('\n', at + 1);
-      if (close == std::string_view::npos || (newline != std::string_view::npos && newline < close)) {
-        return ScriptError{"a { without its closing }", line, column};
-      }
-      const std::string_view name = script.substr(at + 1, close - at - 1);
-      if (name.substr(0, 5) == "snap ") {
-        const std::string_view snapshot = name.substr(5);
-        if (snapshot.empty() || snapshot.find_first_of("/\\ ") != std::string_view::npos ||
-            snapshot[0] == '.') {
-          return ScriptError{"a snapshot needs a plain name: {" + std::string(name) + "}", line, column};
-        }
-        steps.push_back({{}, std::string(snapshot)});
-      } else if (auto event = namedKey(name)) {
-        steps.push_back({*event, {}});
-      } else {
-        return ScriptError{"unknown key name {" + std::string(name) + "}", line, column};
-      }
-      column += static_cast<int>(close - at + 1);
-      at = close + 1;
-      continue;
-    }
-    const size_t start = at;
-    const auto decoded = decodeUtf8(script, at);
-    if (!decoded) return ScriptError{"malformed UTF-8", line, column};
-    const auto code = cp437FromUnicode(*decoded);
-    if (!code) {
-      return ScriptError{
-          "the character \"" + std::string(script.substr(start, at - start)) + "\" has no code page 437 code",
-          line, column};
-    }
-    steps.push_back({character(*code), {}});
-    ++column;
   }
+  return shown;
+}
+
+std::variant<std::monostate, ScriptStep, ScriptError> KeyScript::read(std::string_view script,
+                                                                      Position& position) {
+  auto& [at, line, column] = position;
+  while (at < script.size() && (script[at] == '\n' || script[at] == '\r')) {
+    if (script[at] == '\n') {
+      advance(line, 1);
+      column = 1;
+    }
+    ++at;
+  }
+  if (at == script.size()) return std::monostate{};
+  if (script[at] == '{') {
+    if (at + 1 < script.size() && script[at + 1] == '{') {
+      at += 2;
+      advance(column, 2);
+      return ScriptStep{character('{'), {}};
+    }
+    const size_t close = script.find('}', at + 1);
+    // The line break is looked for inside the braces only: a long script stays one pass.
+    const std::string_view name =
+        close == std::string_view::npos ? std::string_view() : script.substr(at + 1, close - at - 1);
+    if (close == std::string_view::npos || name.find('\n') != std::string_view::npos) {
+      return ScriptError{"a { without its closing }", line, column};
+    }
+    ScriptStep step;
+    if (name.substr(0, 5) == "snap ") {
+      const std::string_view snapshot = name.substr(5);
+      if (snapshot.empty() ||
+          snapshot.find_first_of(std::string_view("/\\ \0", 4)) != std::string_view::npos ||
+          snapshot[0] == '.') {
+        return ScriptError{"a snapshot needs a plain name: {" + printableBytes(name) + "}", line, column};
+      }
+      step.snapshot = snapshot;
+    } else if (auto event = namedKey(name)) {
+      step.event = *event;
+    } else {
+      return ScriptError{"unknown key name {" + printableBytes(name) + "}", line, column};
+    }
+    advance(column, close - at + 1);
+    at = close + 1;
+    return step;
+  }
+  const size_t start = at;
+  const auto decoded = decodeUtf8(script, at);
+  if (!decoded) return ScriptError{"malformed UTF-8", line, column};
+  const auto code = cp437FromUnicode(*decoded);
+  if (!code) {
+    char codePoint[16];
+    std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(*decoded));
+    return ScriptError{"the character \"" + printableBytes(script.substr(start, at - start)) + "\" (" +
+                           codePoint + ") has no code page 437 code",
+                       line, column};
+  }
+  advance(column, 1);
+  return ScriptStep{character(*code), {}};
+}
+
+std::variant<KeyScript, ScriptError> KeyScript::check(std::string text) {
+  Position position;
+  for (;;) {
+    auto step = read(text, position);
+    if (auto* error = std::get_if<ScriptError>(&step)) return std::move(*error);
+    if (std::holds_alternative<std::monostate>(step)) break;
+  }
+  return KeyScript(std::move(text));
+}
+
+std::optional<ScriptStep> KeyScript::next() {
+  // The whole script was checked before it was played: a step is there or the script has ended.
+  auto step = read(text_, position_);
+  if (auto* found = std::get_if<ScriptStep>(&step)) return std::move(*found);
+  return std::nullopt;
+}
+
+std::variant<std::vector<ScriptStep>, ScriptError> parseKeyScript(std::string_view script) {
+  auto checked = KeyScript::check(std::string(script));
+  if (auto* error = std::get_if<ScriptError>(&checked)) return std::move(*error);
+  auto& keyScript = std::get<KeyScript>(checked);
+  std::vector<ScriptStep> steps;
+  while (auto step = keyScript.next()) steps.push_back(std::move(*step));
   return steps;
 }
 

@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/headless/key_script.h"
 
@@ -19,8 +18,9 @@ struct RunnerOptions {
 /// Reads `--keys FILE` and `--out DIR`; says what is wrong on standard error and returns false.
 bool parseRunnerArguments(int argc, char** argv, RunnerOptions& options);
 
-/// Reads and parses the key script and makes the output directory; reports a failure on standard
-/// error (with the position of a fault in the script) and returns nothing.
-std::optional<std::vector<ScriptStep>> loadKeyScript(const RunnerOptions& options);
+/// Reads and checks the whole key script and makes the output directory; reports a failure on
+/// standard error (the system's reason for a file that cannot be read, the position of a fault in
+/// the script, a script too large to hold in memory) and returns nothing.
+std::optional<KeyScript> loadKeyScript(const RunnerOptions& options);
 
 }  // namespace zan::platform

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,7 +148,11 @@ std::string HeadlessRun::file(const std::string& name) const {
   return readAll(directory + "/" + name);
 }
 
-HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment, Output output) {
+namespace {
+
+// Starts zan-headless with `arguments` (the defaults when null) or under `shellPrefix`, waits for it.
+HeadlessRun spawnHeadless(std::string_view script, const std::vector<std::string>& environment, Output output,
+                          const std::vector<std::string>* arguments, const std::string& shellPrefix) {
   const char* program = std::getenv("ZAN_HEADLESS");
   if (program == nullptr) throw std::runtime_error("ZAN_HEADLESS is not set");
   std::string pattern = ::testing::TempDir();
@@ -182,25 +187,42 @@ HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>&
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, run.directory.c_str());
-  std::string keysPath = run.directory + "/keys.txt";
-  std::string outDirectory = run.directory;
-  std::string keysFlag = "--keys";
-  std::string outFlag = "--out";
-  std::string programPath = program;
-  char* argv[] = {programPath.data(), keysFlag.data(),     keysPath.data(),
-                  outFlag.data(),     outDirectory.data(), nullptr};
+  std::vector<std::string> words;
+  if (!shellPrefix.empty()) words = {"/bin/sh", "-c", shellPrefix + "\nexec \"$0\" \"$@\""};
+  words.emplace_back(program);
+  if (arguments == nullptr) {
+    words.insert(words.end(), {"--keys", run.directory + "/keys.txt", "--out", run.directory});
+  } else {
+    words.insert(words.end(), arguments->begin(), arguments->end());
+  }
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
   if (spawned != 0) throw std::runtime_error("cannot start zan-headless");
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
   }
+  run.peakResidentKib = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.standardOutput = readAll(out);
   run.standardError = readAll(err);
   return run;
+}
+
+}  // namespace
+
+HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment, Output output) {
+  return spawnHeadless(script, environment, output, nullptr, {});
+}
+
+HeadlessRun runHeadlessWithArguments(std::string_view script, const std::vector<std::string>& arguments,
+                                     const std::string& shellPrefix) {
+  return spawnHeadless(script, {}, Output::File, &arguments, shellPrefix);
 }
 
 }  // namespace zan::testing

@@ -39,6 +39,8 @@ struct HeadlessRun {
   std::string standardError;
   /// The directory the run worked in: snapshots, saved files.
   std::string directory;
+  /// The run's peak resident set size in KiB, as the kernel counted it.
+  long peakResidentKib = 0;
 
   [[nodiscard]] Snapshot snapshot(const std::string& name) const;
   /// The bytes of a file the run left in its directory.
@@ -53,6 +55,12 @@ enum class Output { File, BrokenPipe };
 /// goes to a file, or to a pipe whose reader is already gone.
 HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment = {},
                         Output output = Output::File);
+
+/// Runs zan-headless as runHeadless does (the script still in keys.txt of the run's directory, its
+/// working directory) but with `arguments` in place of `--keys keys.txt --out DIRECTORY`; through
+/// `/bin/sh -c` after the commands `shellPrefix` (such as a ulimit) when that is not empty.
+HeadlessRun runHeadlessWithArguments(std::string_view script, const std::vector<std::string>& arguments,
+                                     const std::string& shellPrefix = {});
 
 /// Reads a 4-bit palette PNG written by zan-headless into colour numbers.
 std::vector<uint8_t> readPalettePng(const std::string& path);

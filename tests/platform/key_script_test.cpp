@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <variant>
 
 namespace zan::platform {
@@ -88,6 +89,91 @@ TEST(KeyScriptTest, RefusalsSayWhere) {
     EXPECT_EQ(error->line, c.line) << c.script;
     EXPECT_EQ(error->column, c.column) << c.script;
   }
+}
+
+struct MessageCase {
+  std::string_view script;
+  int line;
+  int column;
+  std::string_view message;
+};
+
+TEST(KeyScriptTest, RefusalsShowEveryUnprintableByteAsItsCode) {
+  using namespace std::string_view_literals;
+  const MessageCase cases[] = {
+      // No number of keys wraps round into F1..F12, nor overflows on the way.
+      {"{F2147483648}", 1, 1, "unknown key name {F2147483648}"},
+      {"{F4294967297}", 1, 1, "unknown key name {F4294967297}"},
+      {"{F99999999999999999999}", 1, 1, "unknown key name {F99999999999999999999}"},
+      {"{F100}", 1, 1, "unknown key name {F100}"},
+      {"{F012}", 1, 1, "unknown key name {F012}"},
+      {"{F0}", 1, 1, "unknown key name {F0}"},
+      {"{F}", 1, 1, "unknown key name {F}"},
+      {"ab{Fo\0o}"sv, 1, 3, "unknown key name {Fo\\x00o}"},
+      {"{\xFF\xFEx}", 1, 1, "unknown key name {\\xFF\\xFEx}"},
+      {"{Esc\x1B\x7F\t}", 1, 1, "unknown key name {Esc\\x1B\\x7F\\x09}"},
+      {"{caf\xC3\xA9}", 1, 1, "unknown key name {caf\\xC3\\xA9}"},
+      // A snapshot's name must be a file name of its own: not empty, no NUL, no directory in it.
+      {"{snap a\0b}"sv, 1, 1, "a snapshot needs a plain name: {snap a\\x00b}"},
+      {"{snap \0}"sv, 1, 1, "a snapshot needs a plain name: {snap \\x00}"},
+      {"x{snap }", 1, 2, "a snapshot needs a plain name: {snap }"},
+      {"{snap a/b}", 1, 1, "a snapshot needs a plain name: {snap a/b}"},
+      {"{snap /}", 1, 1, "a snapshot needs a plain name: {snap /}"},
+      {"\n\nab\0"sv, 3, 3, "the character \"\\x00\" (U+0000) has no code page 437 code"},
+      {"\t", 1, 1, "the character \"\\x09\" (U+0009) has no code page 437 code"},
+      {"x\xE2\x82\xAC", 1, 2, "the character \"\\xE2\\x82\\xAC\" (U+20AC) has no code page 437 code"},
+      {"\xF0\x9F\x98\x80", 1, 1,
+       "the character \"\\xF0\\x9F\\x98\\x80\" (U+1F600) has no code page 437 code"},
+      {"a\xFF!", 1, 2, "malformed UTF-8"},
+      {"{\0"sv, 1, 1, "a { without its closing }"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = printableBytes(c.script);
+    auto result = parseKeyScript(c.script);
+    const auto* error = std::get_if<ScriptError>(&result);
+    ASSERT_NE(error, nullptr) << shown;
+    EXPECT_EQ(error->message, c.message) << shown;
+    EXPECT_EQ(error->line, c.line) << shown;
+    EXPECT_EQ(error->column, c.column) << shown;
+  }
+}
+
+TEST(KeyScriptTest, PrintableBytesKeepsPrintableAsciiAndWritesTheRestAsCodes) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {" ~AZaz09{}\\/", " ~AZaz09{}\\/"},
+      {"\0"sv, "\\x00"},
+      {"\x1F\x7F\x80\xFF", "\\x1F\\x7F\\x80\\xFF"},
+      {"a\nb", "a\\x0Ab"},
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(printableBytes(bytes), shown) << shown;
+}
+
+TEST(KeyScriptTest, AScriptIsCheckedWholeThenPlayedStepByStep) {
+  auto checked = KeyScript::check("a{snap one}\r\n{F12}{{");
+  ASSERT_TRUE(std::holds_alternative<KeyScript>(checked));
+  auto& script = std::get<KeyScript>(checked);
+  auto step = script.next();
+  ASSERT_TRUE(step && step->event.keystroke);
+  EXPECT_EQ(step->event.keystroke->code, 'a');
+  step = script.next();
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->snapshot, "one");
+  step = script.next();
+  ASSERT_TRUE(step && step->event.keystroke);
+  EXPECT_EQ(*step->event.keystroke, (Keystroke{true, 134}));
+  step = script.next();
+  ASSERT_TRUE(step && step->event.keystroke);
+  EXPECT_EQ(*step->event.keystroke, (Keystroke{false, '{'}));
+  EXPECT_FALSE(script.next());
+  EXPECT_FALSE(script.next()) << "an ended script stays ended";
+
+  // A fault anywhere refuses the whole script, however much of it would play.
+  auto refused = KeyScript::check(std::string(100000, 'a') + "\n{Foo}");
+  const auto* error = std::get_if<ScriptError>(&refused);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->line, 2);
 }
 
 }  // namespace
