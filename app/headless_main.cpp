@@ -12,7 +12,7 @@
 #include "platform/posix/termination.h"
 
 int main(int argc, char** argv) {
-  zan::platform::ignoreBrokenPipes();
+  zan::platform::ignoreWriteSignals();
   zan::platform::RunnerOptions options;
   if (!zan::platform::parseRunnerArguments(argc, argv, options)) return 2;
   auto steps = zan::platform::loadKeyScript(options);

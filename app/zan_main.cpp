@@ -8,7 +8,7 @@
 #include "platform/sdl/sdl_host.h"
 
 int main() {
-  zan::platform::ignoreBrokenPipes();
+  zan::platform::ignoreWriteSignals();
   // Before the window: a hang-up or termination request from the start on ends the program in order.
   const zan::platform::TerminationRequests termination;
   try {

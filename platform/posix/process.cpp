@@ -5,11 +5,12 @@
 
 namespace zan::platform {
 
-void ignoreBrokenPipes() {
+void ignoreWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace zan::platform

@@ -3,8 +3,10 @@
 
 namespace zan::platform {
 
-/// Writes to a pipe whose reader has gone fail with an error instead of killing the program, so
-/// its end is still orderly. Programs the calculator starts get the default disposition back.
-void ignoreBrokenPipes();
+/// Writes that the system would answer with a signal fail with an error instead, so the program
+/// ends in order and reports them: a write to a pipe whose reader has gone (SIGPIPE) and a write
+/// beyond the file size limit (SIGXFSZ; the write fails with EFBIG). Both are ignored; programs
+/// the calculator starts get the default dispositions back.
+void ignoreWriteSignals();
 
 }  // namespace zan::platform

@@ -1,14 +1,19 @@
-// A disk file replaced through a temporary file and a rename.
+// A disk file replaced by a new one made in the same directory, which gets a name only once it is
+// complete and durable, and then at once takes the old file's place.
 #include "platform/posix/replacement_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
@@ -20,8 +25,23 @@ namespace {
 constexpr int kTemporaryAttempts = 100;
 constexpr mode_t kOrdinaryMode = 0666;
 
+// The file layer's own names for a new file that is not in place yet, never made from the report's.
+class TemporaryNames {
+ public:
+  std::string next() {
+    char name[24];
+    std::snprintf(name, sizeof name, ".zan-%08x.tmp", static_cast<unsigned>(random_()));
+    return name;
+  }
+
+ private:
+  std::mt19937 random_{std::random_device{}()};
+};
+
 class ReplacementFile final : public OutputFile {
  public:
+  // `temporaryName` is the new file's name in `directory`; empty while it has none (it was made
+  // unnamed, and is linked into the directory only by `finish`).
   ReplacementFile(OwnedFd directory, OwnedFd file, std::string temporaryName, std::string targetName)
       : directory_(std::move(directory)),
         file_(std::move(file)),
@@ -47,6 +67,14 @@ class ReplacementFile final : public OutputFile {
     if (!file_) return FileStatus::DeviceIoError;
     // EINVAL: the file system keeps nothing it could sync.
     if (::fsync(file_.get()) != 0 && errno != EINVAL) return fail(errno);
+    // From the name given here to the rename a kill would leave the file behind: a few system
+    // calls, after all the writing and syncing are done.
+    if (temporaryName_.empty()) {
+      if (const FileStatus named = giveName(); named != FileStatus::Ok) {
+        abandon();
+        return named;
+      }
+    }
     if (const int error = file_.close(); error != 0) return fail(error);
     if (::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), targetName_.c_str()) != 0) {
       return fail(errno);
@@ -58,12 +86,38 @@ class ReplacementFile final : public OutputFile {
   }
 
  private:
+  // Links the unnamed file into the directory under a temporary name.
+  FileStatus giveName() {
+    TemporaryNames names;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+      std::string name = names.next();
+      const int error = link(name);
+      if (error == 0) {
+        temporaryName_ = std::move(name);
+        return FileStatus::Ok;
+      }
+      if (error != EEXIST) return diskStatus(error);
+    }
+    return FileStatus::TooManyFiles;
+  }
+
+  // The descriptor itself is linked where that is allowed (it takes a privilege on most systems),
+  // or else its entry in /proc, which costs a lookup more while a kill would leave the name behind.
+  int link(const std::string& name) {
+    if (::linkat(file_.get(), "", directory_.get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+    if (::linkat(AT_FDCWD, self.c_str(), directory_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+  }
+
   FileStatus fail(int error) {
     abandon();
     return diskStatus(error);
   }
 
   void abandon() {
+    // An unnamed file is gone with its last descriptor.
     file_.reset();
     if (!temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
@@ -75,17 +129,54 @@ class ReplacementFile final : public OutputFile {
   std::string targetName_;
 };
 
-std::string temporaryName(std::mt19937& random) {
-  char name[24];
-  std::snprintf(name, sizeof name, ".zan-%08x.tmp", static_cast<unsigned>(random()));
-  return name;
+// Opens the directory at the absolute path `path` a piece at a time, each piece within the
+// system's limit on one path, so that a directory nested deeper than that is reached as well.
+OwnedFd openDirectory(std::string_view path) {
+  OwnedFd base(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string_view rest = path.substr(1);
+  while (base && rest.size() >= PATH_MAX) {
+    const size_t cut = rest.rfind('/', PATH_MAX - 1);
+    if (cut == std::string_view::npos || cut == 0) {
+      errno = ENAMETOOLONG;
+      return {};
+    }
+    base.reset(
+        ::openat(base.get(), std::string(rest.substr(0, cut)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    rest.remove_prefix(cut + 1);
+  }
+  if (!base) return base;
+  const std::string last = rest.empty() ? std::string(".") : std::string(rest);
+  OwnedFd directory(::openat(base.get(), last.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // A directory that may be written but not listed still takes the file; it just cannot be synced.
+  if (!directory && errno == EACCES) {
+    directory.reset(::openat(base.get(), last.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  return directory;
 }
 
-OwnedFd openDirectory(const std::string& path) {
-  OwnedFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // A directory that may be written but not listed still takes the file; it just cannot be synced.
-  if (!directory && errno == EACCES) directory.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  return directory;
+// True when the directory takes new entries but lets none be renamed over or removed (it only
+// takes appends) or takes none at all: a finished file would stay there under its temporary name.
+bool refusesReplacement(int directory) {
+  int flags = 0;
+  // Where the flags cannot be told (a directory opened only as a path), the save is tried.
+  if (::ioctl(directory, FS_IOC_GETFLAGS, &flags) != 0) return false;
+  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// A new file in `directory` that has no name yet, so that nothing is left behind whenever the
+// program ends; none (errno EOPNOTSUPP) where the file system cannot make one, or the name it
+// would be given later cannot be reached.
+OwnedFd openUnnamedFile(int directory) {
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return {};
+  }
+  return OwnedFd(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, kOrdinaryMode));
+}
+
+bool lacksUnnamedFiles(int error) {
+  // EISDIR and EINVAL: a system that knows no unnamed files takes the flag for a directory's.
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 // Makes the new file look like the one it replaces: its permission bits and, where allowed, owner.
@@ -110,6 +201,7 @@ OpenedFile openReplacementFile(const std::string& path) {
 
   OwnedFd directory = openDirectory(directoryPath);
   if (!directory) return {nullptr, diskStatus(errno)};
+  if (refusesReplacement(directory.get())) return {nullptr, FileStatus::AccessDenied};
 
   struct stat old {};
   const bool exists = ::fstatat(directory.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -122,18 +214,25 @@ OpenedFile openReplacementFile(const std::string& path) {
         ::openat(directory.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!probe) return {nullptr, diskStatus(errno)};
   }
+  const auto opened = [&](OwnedFd file, std::string temporary) {
+    if (replacesRegularFile) takeOverAttributes(file.get(), old);
+    return OpenedFile{
+        std::make_unique<ReplacementFile>(std::move(directory), std::move(file), std::move(temporary), name),
+        FileStatus::Ok};
+  };
 
-  std::mt19937 random(std::random_device{}());
+  if (OwnedFd unnamed = openUnnamedFile(directory.get())) return opened(std::move(unnamed), {});
+  if (!lacksUnnamedFiles(errno)) return {nullptr, diskStatus(errno)};
+
+  // Where the file system has no unnamed files, the new file is named from the start.
+  TemporaryNames names;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::string temporary = temporaryName(random);
+    std::string temporary = names.next();
     OwnedFd file(::openat(directory.get(), temporary.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kOrdinaryMode));
     if (!file && errno == EEXIST) continue;
     if (!file) return {nullptr, diskStatus(errno)};
-    if (replacesRegularFile) takeOverAttributes(file.get(), old);
-    return {
-        std::make_unique<ReplacementFile>(std::move(directory), std::move(file), std::move(temporary), name),
-        FileStatus::Ok};
+    return opened(std::move(file), std::move(temporary));
   }
   return {nullptr, FileStatus::TooManyFiles};
 }

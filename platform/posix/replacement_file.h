@@ -1,5 +1,5 @@
-// Replacing a disk file atomically: the new contents go to a temporary file in the same directory,
-// which takes the old file's place only once everything has been written and made durable.
+// Replacing a disk file atomically: the new contents go to a new file in the same directory, which
+// takes the old file's place only once everything has been written and made durable.
 #pragma once
 
 #include <string>
@@ -9,11 +9,15 @@
 namespace zan::platform {
 
 /// Opens the file at the absolute path `path` for replacement, as FileLayer::openForReplacement
-/// describes. The temporary file's name is the file layer's own (".zan-" and random letters), never
-/// made from `path`. A new file gets the ordinary permissions the umask leaves; a replaced regular
-/// file keeps its permission bits and, where the system allows, its owner. An existing symbolic
-/// link is replaced as it stands, not followed; any other existing entry that is not a regular file
-/// (a directory, a device) is refused as AccessDenied.
+/// describes; the path may be longer than the system lets one path be. The new file has no name
+/// while it is written (where the file system cannot do that, it is named from the start), so a
+/// program killed meanwhile leaves nothing behind; when finished it is linked under a temporary
+/// name, the file layer's own (".zan-" and random letters, never made from `path`), and at once
+/// renamed over the old file. A new file gets the ordinary permissions the umask leaves; a
+/// replaced regular file keeps its permission bits and, where the system allows, its owner. An
+/// existing symbolic link is replaced as it stands, not followed; any other existing entry that is
+/// not a regular file (a directory, a device) is refused as AccessDenied, and so is a directory
+/// that is append-only or immutable, before anything is made.
 OpenedFile openReplacementFile(const std::string& path);
 
 }  // namespace zan::platform

@@ -44,13 +44,13 @@ struct Launch {
   /// Where standard output and error go; empty for /dev/null.
   std::string outputPath;
   std::string errorPath;
-  /// A limit on the size of the files it writes (RLIMIT_FSIZE), with SIGXFSZ ignored so a write
-  /// beyond it fails instead of killing the program.
+  /// A limit on the size of the files it writes (RLIMIT_FSIZE). SIGXFSZ stays at its default: the
+  /// program must see to it that a write beyond the limit fails instead of killing it.
   std::optional<rlim_t> fileSizeLimitBytes;
 };
 
-/// A program started for a test: standard input from /dev/null, SIGTERM, SIGHUP, SIGINT and
-/// SIGPIPE at their defaults and no signal blocked, whatever the test runner left. Killed when its
+/// A program started for a test: standard input from /dev/null, SIGTERM, SIGHUP, SIGINT, SIGPIPE
+/// and SIGXFSZ at their defaults and no signal blocked, whatever the test runner left. Killed when its
 /// owner goes if it still runs.
 class Program {
  public:
@@ -80,9 +80,6 @@ class Program {
       for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ})
         ::sigaction(number, &standard, nullptr);
       if (launch.fileSizeLimitBytes) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
         const rlimit limit{*launch.fileSizeLimitBytes, *launch.fileSizeLimitBytes};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }

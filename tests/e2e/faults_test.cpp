@@ -65,6 +65,7 @@ class FaultsTest : public ::testing::Test {
   void TearDown() override {
     for (const auto& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
     for (const auto& path : immutables_) setImmutable(path, false);
+    for (const auto& path : appendOnly_) setInodeFlag(path, FS_APPEND_FL, false);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -103,6 +104,12 @@ class FaultsTest : public ::testing::Test {
     immutables_.push_back(path);
     return true;
   }
+  // Makes `path` append-only for the rest of the test; false where that cannot be done.
+  bool makeAppendOnly(const fs::path& path) {
+    if (!setInodeFlag(path, FS_APPEND_FL, true)) return false;
+    appendOnly_.push_back(path);
+    return true;
+  }
 
   std::string standardOutput() const { return readFile(out_ / "stdout.txt"); }
   std::string standardError() const { return readFile(out_ / "stderr.txt"); }
@@ -114,6 +121,7 @@ class FaultsTest : public ::testing::Test {
   fs::path work_;
   std::vector<fs::path> mounts_;
   std::vector<fs::path> immutables_;
+  std::vector<fs::path> appendOnly_;
 };
 
 // ---- saving --------------------------------------------------------------------------------------
@@ -157,6 +165,14 @@ TEST_F(FaultsTest, AFailingSaveReportsItsErrorAndLeavesTheEarlierReportAlone) {
          return std::string();
        },
        "Path/File access error"},
+      {"the directory only takes appends, so nothing in it could be renamed or removed",
+       [this](const fs::path& directory, Launch&) {
+         writeFile(directory / "NORTHLAN.ZAN", kEarlierReport);
+         if (!makeAppendOnly(directory))
+           return std::string("this file system cannot make a directory append-only");
+         return std::string();
+       },
+       "Path/File access error"},
       {"the directory is a read-only mount",
        [this](const fs::path& directory, Launch&) {
          writeFile(directory / "NORTHLAN.ZAN", kEarlierReport);
@@ -193,6 +209,17 @@ TEST_F(FaultsTest, AFailingSaveReportsItsErrorAndLeavesTheEarlierReportAlone) {
   }
 }
 
+TEST_F(FaultsTest, AReportIsSavedInADirectoryDeeperThanAnyPathCanName) {
+  const DeepDirectory deep(work_);
+  ASSERT_TRUE(deep.ready());
+  writeFile("NORTHLAN.ZAN", kEarlierReport);
+  Launch launch = headless(std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}Q{Enter}");
+  launch.workingDirectory.clear();  // the test's own, the deep one
+  EXPECT_EQ(runToEnd(launch), 0) << standardOutput() << standardError();
+  EXPECT_EQ(readFile("NORTHLAN.ZAN"), northlandReport());
+  EXPECT_EQ(entries("."), std::vector<std::string>{"NORTHLAN.ZAN"});
+}
+
 TEST_F(FaultsTest, ANameThatReachesNoDirectoryIsPathNotFound) {
   // "Ab/Cdefg.ZAN" in a directory "AB" that does not exist, the same with the other separator, and
   // names on other drives ("D:Northl.ZAN", "z:Legion.ZAN").
@@ -227,6 +254,17 @@ TEST_F(FaultsTest, APrinterCommandThatStopsReadingEndsWithItsVerdict) {
     // What the command took before it went is the report's beginning.
     EXPECT_EQ(readFile(work_ / "got.txt"), northlandReport().substr(0, 100));
   }
+}
+
+TEST_F(FaultsTest, APrinterFileBeyondTheFileSizeLimitIsDiskFull) {
+  const fs::path paper = dir_ / "paper";
+  Launch launch = headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}",
+                           {"ZAN_PRINTER=" + paper.string()});
+  launch.fileSizeLimitBytes = 600;
+  EXPECT_EQ(runToEnd(launch), 1) << standardError();
+  EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Disk full"));
+  // What the printer took up to the limit stays there.
+  EXPECT_EQ(readFile(paper), northlandReport().substr(0, 600));
 }
 
 TEST_F(FaultsTest, AFifoPrinterWhoseReaderGoesWhilePrintingIsADeviceIoError) {
@@ -349,7 +387,8 @@ TEST_F(FaultsTest, ChildrenGetTheSignalsAsAnyProgramDoes) {
                          "ZAN_PRINTER=|cat /proc/self/status > printer-status; cat > /dev/null"}));
   ASSERT_EQ(status, 0) << standardOutput() << standardError();
   const uint64_t signals = (uint64_t{1} << (SIGTERM - 1)) | (uint64_t{1} << (SIGHUP - 1)) |
-                           (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGPIPE - 1));
+                           (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGPIPE - 1)) |
+                           (uint64_t{1} << (SIGXFSZ - 1));
   for (const fs::path& copy : {dir_ / "interpreter-status", work_ / "printer-status"}) {
     SCOPED_TRACE(copy.filename().string());
     const std::string text = readFile(copy);
@@ -399,6 +438,58 @@ TEST_F(FaultsTest, SignalsAroundSavesNeverLeaveATemporaryFileOrADamagedReport) {
   }
   std::cout << "[          ] of " << kRuns << " runs, " << earlier << " ended before the first save, "
             << duringSave << " at a confirmation, " << later << " later\n";
+}
+
+TEST_F(FaultsTest, AKillAtAnyMomentOfASaveLeavesTheEarlierReportOrTheWholeNewOne) {
+  // Each run saves three times and is killed at a random moment once it is under way. The new
+  // report has no name until it is complete and synced; from the temporary name it is then given
+  // to the rename over the report lie two system calls, so a kill that leaves it behind is rare:
+  // about one run in a hundred here, where a run is mostly saves, and far fewer than allowed.
+  constexpr int kRuns = 100;
+  constexpr int kLeftBehindAtMost = 6;
+  const int unnamed = ::open(work_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed < 0) GTEST_SKIP() << "this file system makes no unnamed files: " << std::strerror(errno);
+  ::close(unnamed);
+  const std::string script =
+      std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}W{Enter}{Shift}W{Enter}{Shift}Q{Enter}";
+  // The moments are spread over a whole run from its start, as long as one takes here.
+  writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+  faults::Clock::duration span{};
+  {
+    Program run(headless(script));
+    ASSERT_TRUE(run.awaitTerminationHandlers());
+    const auto started = faults::Clock::now();
+    ASSERT_EQ(run.waitFor(), 0);
+    span = faults::Clock::now() - started;
+  }
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long> delayUs(
+      0, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(span).count()));
+  int killed = 0;
+  int leftBehind = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+    Program run(headless(script));
+    ASSERT_TRUE(run.awaitTerminationHandlers());
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    run.signal(SIGKILL);
+    const std::optional<int> status = run.waitFor();
+    ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status.value_or(-1);
+    killed += status == 128 + SIGKILL ? 1 : 0;
+    const std::string report = readFile(work_ / "NORTHLAN.ZAN");
+    ASSERT_TRUE(report == kEarlierReport || report == northlandReport()) << report;
+    for (const std::string& name : faults::temporaryFiles(work_)) {
+      EXPECT_EQ(readFile(work_ / name), northlandReport())
+          << "a temporary file holds less than the whole report";
+      fs::remove(work_ / name);
+      ++leftBehind;
+    }
+  }
+  std::cout << "[          ] of " << kRuns << " runs, " << killed << " were killed; they left " << leftBehind
+            << " temporary files\n";
+  EXPECT_GT(killed, kRuns / 4);
+  EXPECT_LE(leftBehind, kLeftBehindAtMost);
 }
 
 }  // namespace

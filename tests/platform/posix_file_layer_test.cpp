@@ -4,21 +4,29 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +52,50 @@ std::string allBytes() {
   return bytes + "\r\n\x1A\r\n";
 }
 
+// Makes the system refuse every unnamed file this process asks for (openat with O_TMPFILE) with
+// EOPNOTSUPP, as a file system that has none does; no file system here lacks them. False where
+// that cannot be arranged.
+bool refuseUnnamedFiles() {
+  constexpr uint32_t kFlagsArgument =
+      offsetof(seccomp_data, args[2]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsArgument),
+      // O_TMPFILE includes O_DIRECTORY; the bit of its own is what tells it.
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+// Runs `checks` in a child process that may make no unnamed files; what they found wrong (empty
+// when nothing), or nothing when the child could not be made so.
+std::optional<std::string> withoutUnnamedFiles(const std::function<std::string()>& checks) {
+  int report[2];
+  if (::pipe(report) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    if (!refuseUnnamedFiles()) ::_exit(2);
+    const std::string wrong = checks();
+    [[maybe_unused]] const ssize_t written = ::write(report[1], wrong.data(), wrong.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string wrong;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) wrong.append(buffer, size_t(got));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return wrong;
+}
+
 class PosixFileLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +106,7 @@ class PosixFileLayerTest : public ::testing::Test {
   void TearDown() override {
     for (const auto& mount : mounts) ::umount2(mount.c_str(), MNT_DETACH);
     for (const auto& path : immutables) setImmutable(path, false);
+    for (const auto& path : appendOnly) testing::setInodeFlag(path, FS_APPEND_FL, false);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
@@ -73,6 +126,7 @@ class PosixFileLayerTest : public ::testing::Test {
 
   fs::path dir;
   std::vector<fs::path> immutables;
+  std::vector<fs::path> appendOnly;
   std::vector<fs::path> mounts;
   PosixFileLayer files{std::nullopt};
 };
@@ -85,7 +139,7 @@ TEST_F(PosixFileLayerTest, ReplacingTakesEffectOnlyWhenFinished) {
   ASSERT_EQ(opened.status, FileStatus::Ok);
   ASSERT_EQ(opened.file->write("new\r\n"), FileStatus::Ok);
   EXPECT_EQ(readFile(report), old);
-  EXPECT_EQ(entries(dir).size(), 2u);  // the report and the new contents beside it
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"NORTHLAN.ZAN"});  // the new contents have no name yet
   ASSERT_EQ(opened.file->finish(), FileStatus::Ok);
   EXPECT_EQ(readFile(report), "new\r\n");  // the longer old file is cut, not overwritten at its start
   EXPECT_EQ(entries(dir), std::vector<std::string>{"NORTHLAN.ZAN"});
@@ -114,6 +168,42 @@ TEST_F(PosixFileLayerTest, AnAbandonedReplacementLeavesTheOldFileAndNothingElse)
     ASSERT_EQ(opened.status, FileStatus::Ok);
   }
   EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, WithoutUnnamedFilesTheNewFileIsNamedFromTheStart) {
+  const fs::path report = dir / "A.ZAN";
+  const std::optional<std::string> wrong = withoutUnnamedFiles([&] {
+    std::string found;
+    const auto expect = [&](bool holds, const char* what) {
+      if (!holds) found += std::string(what) + "; ";
+    };
+    const int unnamed = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    expect(unnamed < 0 && errno == EOPNOTSUPP, "unnamed files are still made");
+    writeFile(report, "old report");
+    fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
+    {
+      OpenedFile opened = files.openForReplacement(report.string());
+      if (opened.status != FileStatus::Ok) return std::string("the replacement was not opened");
+      expect(opened.file->write(allBytes()) == FileStatus::Ok, "the write failed");
+      const std::vector<std::string> meanwhile = entries(dir);
+      expect(meanwhile.size() == 2 && meanwhile[0].rfind(".zan-", 0) == 0,
+             "no temporary file beside the report");
+      expect(readFile(report) == "old report", "the report changed before the end");
+      expect(opened.file->finish() == FileStatus::Ok, "finishing failed");
+    }
+    expect(readFile(report) == allBytes(), "the report was not replaced");
+    expect(fs::status(report).permissions() == (fs::perms::owner_read | fs::perms::owner_write),
+           "the report's permissions changed");
+    {
+      OpenedFile abandoned = files.openForReplacement((dir / "B.ZAN").string());
+      expect(abandoned.status == FileStatus::Ok && abandoned.file->write("new") == FileStatus::Ok,
+             "a second replacement failed");
+    }
+    expect(entries(dir) == std::vector<std::string>{"A.ZAN"}, "something was left beside the report");
+    return found;
+  });
+  if (!wrong) GTEST_SKIP() << "this system cannot be made to refuse unnamed files";
+  EXPECT_EQ(*wrong, "");
 }
 
 TEST_F(PosixFileLayerTest, PermissionsAreOrdinaryForANewFileAndKeptForAReplacedOne) {
@@ -154,6 +244,37 @@ TEST_F(PosixFileLayerTest, ADirectoryThatMayNotBeWrittenRefusesAndKeepsTheOldFil
   EXPECT_EQ(save(dir / "B.ZAN", "new"), FileStatus::AccessDenied);
   EXPECT_EQ(readFile(report), "old report");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, AnAppendOnlyDirectoryIsRefusedBeforeAnythingIsMade) {
+  // It would take the new file but let it neither replace the report nor be removed again.
+  const fs::path report = dir / "A.ZAN";
+  writeFile(report, "old report");
+  if (!testing::setInodeFlag(dir, FS_APPEND_FL, true))
+    GTEST_SKIP() << "this file system cannot make a directory append-only here";
+  appendOnly.push_back(dir);
+  for (const fs::path& path : {report, dir / "B.ZAN"}) {
+    SCOPED_TRACE(path.filename().string());
+    EXPECT_EQ(files.openForReplacement(path.string()).status, FileStatus::AccessDenied);
+  }
+  EXPECT_EQ(readFile(report), "old report");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"A.ZAN"});
+}
+
+TEST_F(PosixFileLayerTest, ADirectoryDeeperThanAnyPathCanNameIsSavedInAllTheSame) {
+  const testing::DeepDirectory deep(dir);
+  ASSERT_TRUE(deep.ready());
+  ASSERT_GT(deep.path().size(), size_t{PATH_MAX});
+  // The names are resolved against the current directory, so it must be told in full.
+  EXPECT_EQ(files.currentDirectory(), deep.path());
+  writeFile("A.ZAN", "old report");
+  fs::permissions("A.ZAN", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(save(deep.path() + "/A.ZAN", allBytes()), FileStatus::Ok);
+  EXPECT_EQ(save(deep.path() + "/B.ZAN", "new"), FileStatus::Ok);
+  EXPECT_EQ(readFile("A.ZAN"), allBytes());
+  EXPECT_EQ(fs::status("A.ZAN").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readFile("B.ZAN"), "new");
+  EXPECT_EQ(entries("."), (std::vector<std::string>{"A.ZAN", "B.ZAN"}));
 }
 
 TEST_F(PosixFileLayerTest, AReadOnlyFileSystemRefusesAndKeepsTheOldFile) {
