@@ -47,9 +47,9 @@ class SdlHost final : public Host, public DescriptorWait {
   void beep() override { beeper_.beep(); }
   /// Writes every byte to file descriptor 1.
   void writeStandardOutput(std::string_view bytes) override;
-  /// True when neither standard input nor standard output is a file, a pipe or a socket.
+  /// True when neither standard input nor standard output is a file or a pipe.
   bool consoleIsInteractive() const override { return consoleIsInteractive_; }
-  /// True when standard output is not a file, a pipe or a socket.
+  /// True when standard output is not a file or a pipe.
   bool windowIsConsole() const override { return windowIsConsole_; }
   /// Runs the interpreter on a pseudo-terminal: its output is shown on `console` as it arrives,
   /// the keys typed meanwhile are sent to it as a terminal sends them (Ctrl+Break as Ctrl+C), and

@@ -11,7 +11,7 @@ namespace zan::platform {
 bool isRedirected(int fd) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return false;
-  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

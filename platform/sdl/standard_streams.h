@@ -6,8 +6,9 @@
 
 namespace zan::platform {
 
-/// True when file descriptor `fd` is a regular file, a pipe or a socket. A terminal, another device
-/// or a closed descriptor is not redirected.
+/// True when file descriptor `fd` is a regular file or a pipe. A terminal, /dev/null or another
+/// device, a socket (a desktop launcher's journal) or a closed descriptor is not redirected: what is
+/// written there may never be read, so the window stays the console.
 bool isRedirected(int fd);
 
 /// Writes every byte to file descriptor `fd`, retrying after interruptions and partial writes.

@@ -3,6 +3,7 @@
 // manager's close message. Each run ends with status 0, no message, and its window gone.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -151,7 +152,9 @@ class WindowFaultsTest : public ::testing::Test {
     settings.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != '\0' ? asan : "") +
                        (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0");
     settings.insert(settings.end(), extra.begin(), extra.end());
-    program_ = std::make_unique<Program>(Launch{{zan_},
+    std::vector<std::string> commandLine = launcher_;
+    commandLine.push_back(zan_);
+    program_ = std::make_unique<Program>(Launch{commandLine,
                                                 window::environmentWith(settings, {"WAYLAND_DISPLAY"}),
                                                 work_.string(),
                                                 (dir_ / "zan.out").string(),
@@ -218,6 +221,8 @@ class WindowFaultsTest : public ::testing::Test {
   }
 
   std::string zan_;
+  // What zan is started through (a shell that sets up its standard output), if anything.
+  std::vector<std::string> launcher_;
   std::string headless_;
   std::string xdotool_;
   std::string import_;
@@ -350,6 +355,29 @@ TEST_F(WindowFaultsTest, SignalsAroundASaveNeverLeaveATemporaryFileOrADamagedRep
     (report == kEarlierReport ? earlier : saved) += 1;
   }
   std::cout << "[          ] " << earlier << " runs ended before the save, " << saved << " after it\n";
+}
+
+TEST_F(WindowFaultsTest, WithStandardOutputASocketTheRunTimeErrorStaysInTheWindow) {
+  // A desktop launcher hands the program a socket to its journal: nobody would read the report there.
+  takeSnapshots();
+  int journal[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, journal), 0);
+  launcher_ = {"/bin/sh", "-c", "exec \"$0\" >&" + std::to_string(journal[1])};
+  ASSERT_TRUE(startZan({"ZAN_PRINTER="}));
+  ::close(journal[1]);
+  typeToTheMenu();
+  ASSERT_TRUE(shows("menu"));
+  type("p");
+  key("Return");  // no printer: "Device unavailable", then the key prompt in the window
+  EXPECT_FALSE(program_->waitFor(std::chrono::milliseconds(1500)).has_value())
+      << "zan did not wait for a key";
+  const std::string shot = runCapturing({import_, "-window", window_, "txt:-"}, xEnvironment()).output;
+  EXPECT_NE(shot.find("#AAAAAA"), std::string::npos) << "no light grey report in the window";
+  key("space");
+  EXPECT_EQ(program_->waitFor(), 1);
+  char sent[64];
+  EXPECT_EQ(::recv(journal[0], sent, sizeof sent, MSG_DONTWAIT), 0) << "something was written to the journal";
+  ::close(journal[0]);
 }
 
 // ---- the interpreter floods the screen, leaves jobs behind, or closes its output --------------------

@@ -15,7 +15,7 @@
 namespace zan::platform {
 namespace {
 
-TEST(StandardStreamsTest, FilesPipesAndSocketsAreRedirectedTerminalsAndDevicesAreNot) {
+TEST(StandardStreamsTest, FilesAndPipesAreRedirectedTerminalsDevicesAndSocketsAreNot) {
   int pipeEnds[2] = {-1, -1};
   ASSERT_EQ(pipe(pipeEnds), 0);
   int sockets[2] = {-1, -1};
@@ -38,7 +38,7 @@ TEST(StandardStreamsTest, FilesPipesAndSocketsAreRedirectedTerminalsAndDevicesAr
   const Case cases[] = {
       {"a pipe's read end", pipeEnds[0], true},
       {"a pipe's write end", pipeEnds[1], true},
-      {"a socket", sockets[0], true},
+      {"a socket (a launcher's journal)", sockets[0], false},
       {"a regular file", fileno(file), true},
       {"/dev/null", null, false},
       {"a terminal", terminal, false},
