@@ -7,6 +7,7 @@
 #include "calculator/program.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/runner.h"
+#include "platform/posix/descriptor_wait.h"
 #include "platform/posix/posix_file_layer.h"
 #include "platform/posix/process.h"
 #include "platform/posix/termination.h"
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
   // never ends must stay interruptible.
   const zan::platform::TerminationRequests termination;
   zan::platform::HeadlessHost host(std::move(*steps), options.outputDirectory, &termination);
-  auto files = zan::platform::PosixFileLayer::fromEnvironment();
+  // A printer that takes nothing must not keep a request to end the program waiting.
+  zan::platform::PollWait printerWait(&termination);
+  auto files = zan::platform::PosixFileLayer::fromEnvironment(&printerWait);
   try {
     const int status = zan::calculator::runCalculator(host, files);
     host.writeFinalSnapshot();

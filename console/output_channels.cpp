@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/dos_name.h"
+#include "console/end_sequence.h"
 #include "console/run_time_error.h"
 
 namespace zan::console {
@@ -15,6 +16,14 @@ constexpr int32_t kBlanksModulus = 255;
 
 bool isChannelNumber(int channel) {
   return channel >= OutputChannels::kFirstChannel && channel <= OutputChannels::kLastChannel;
+}
+
+// A failure of the file layer as what it ends the program with: a request to end the program that
+// cut the operation short ends it as a closed window does, anything else with its run-time error.
+[[noreturn]] void raiseFailure(platform::FileStatus status, const std::source_location& where) {
+  if (status == platform::FileStatus::Interrupted) endProgram();
+  const int code = fileStatusErrorCode(status);
+  raiseRunTimeError(code != 0 ? code : error::kDeviceIoError, where);
 }
 
 }  // namespace
@@ -52,6 +61,8 @@ int fileStatusErrorCode(platform::FileStatus status) {
       return error::kDiskNotReady;
     case FileStatus::DiskMediaError:
       return error::kDiskMediaError;
+    case FileStatus::Interrupted:
+      return 0;
   }
   return error::kDeviceIoError;
 }
@@ -74,10 +85,7 @@ void OutputChannels::openForOutput(std::string_view name, int channel, std::sour
   }
   platform::OpenedFile opened =
       resolved.printer ? files_.openPrinter() : files_.openForReplacement(resolved.hostPath);
-  if (opened.status != platform::FileStatus::Ok || !opened.file) {
-    const int code = fileStatusErrorCode(opened.status);
-    raiseRunTimeError(code != 0 ? code : error::kDeviceIoError, where);
-  }
+  if (opened.status != platform::FileStatus::Ok || !opened.file) raiseFailure(opened.status, where);
   auto bound = std::make_unique<Channel>();
   bound->printer = resolved.printer;
   bound->hostPath = resolved.hostPath;
@@ -156,8 +164,7 @@ void OutputChannels::send(int channel, std::string_view bytes) {
 void OutputChannels::fail(int channel, platform::FileStatus status, const std::source_location& where) {
   const std::source_location site = where;
   channels_[static_cast<size_t>(channel)].reset();
-  const int code = fileStatusErrorCode(status);
-  raiseRunTimeError(code != 0 ? code : error::kDeviceIoError, site);
+  raiseFailure(status, site);
 }
 
 }  // namespace zan::console

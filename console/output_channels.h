@@ -1,5 +1,7 @@
 // The numbered output channels: each is bound to the printer or to a disk file being replaced,
 // collects disk output in a 512-byte buffer, and raises a run-time error when the file layer fails.
+// A request to end the program that cuts a file-layer operation short (a print waiting for its
+// printer) ends the program as a closed window does, with the destination abandoned.
 #pragma once
 
 #include <array>
@@ -76,7 +78,8 @@ class OutputChannels : public ChannelOutput {
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_{};
 };
 
-/// The run-time error code for a file layer's failure.
+/// The run-time error code for a file layer's failure; 0 for Ok and for Interrupted, which is no
+/// error: it ends the program as a closed window does (status 0, no report).
 int fileStatusErrorCode(platform::FileStatus status);
 
 }  // namespace zan::console

@@ -26,6 +26,7 @@ enum class FileStatus {
   OutOfPaper,         ///< the printer is out of paper
   DiskNotReady,       ///< there is no medium in the drive
   DiskMediaError,     ///< the medium is not recognised
+  Interrupted,        ///< a request to end the program cut the operation short
 };
 
 /// One open destination: a disk file being replaced, or the printer. Destroying one that was not

@@ -12,12 +12,12 @@
 
 namespace zan::platform {
 
-PosixFileLayer::PosixFileLayer(std::optional<std::string> printerSetting)
-    : printerSetting_(std::move(printerSetting)) {}
+PosixFileLayer::PosixFileLayer(std::optional<std::string> printerSetting, DescriptorWait* printerWait)
+    : printerSetting_(std::move(printerSetting)), printerWait_(printerWait) {}
 
-PosixFileLayer PosixFileLayer::fromEnvironment() {
+PosixFileLayer PosixFileLayer::fromEnvironment(DescriptorWait* printerWait) {
   const char* setting = std::getenv("ZAN_PRINTER");
-  return PosixFileLayer(setting ? std::optional<std::string>(setting) : std::nullopt);
+  return PosixFileLayer(setting ? std::optional<std::string>(setting) : std::nullopt, printerWait);
 }
 
 std::optional<std::string> PosixFileLayer::currentDirectory() {
@@ -35,7 +35,8 @@ OpenedFile PosixFileLayer::openForReplacement(const std::string& path) {
 
 OpenedFile PosixFileLayer::openPrinter() {
   return openPrinterAt(
-      printerDestination(printerSetting_ ? std::optional<std::string_view>(*printerSetting_) : std::nullopt));
+      printerDestination(printerSetting_ ? std::optional<std::string_view>(*printerSetting_) : std::nullopt),
+      printerWait_ != nullptr ? *printerWait_ : plainWait_);
 }
 
 }  // namespace zan::platform

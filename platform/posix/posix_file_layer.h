@@ -5,17 +5,19 @@
 #include <string>
 
 #include "platform/file_layer.h"
+#include "platform/posix/descriptor_wait.h"
 
 namespace zan::platform {
 
 class PosixFileLayer final : public FileLayer {
  public:
   /// A file layer whose printer is the destination `printerSetting` names, read as the value of
-  /// ZAN_PRINTER is (nothing: unset).
-  explicit PosixFileLayer(std::optional<std::string> printerSetting);
+  /// ZAN_PRINTER is (nothing: unset). The printer waits through `printerWait` (not owned); without
+  /// one, through a plain poll that no request to end the program interrupts.
+  explicit PosixFileLayer(std::optional<std::string> printerSetting, DescriptorWait* printerWait = nullptr);
 
   /// A file layer whose printer is named by the environment variable ZAN_PRINTER.
-  static PosixFileLayer fromEnvironment();
+  static PosixFileLayer fromEnvironment(DescriptorWait* printerWait = nullptr);
 
   /// The process's current directory, as getcwd tells it.
   std::optional<std::string> currentDirectory() override;
@@ -26,6 +28,8 @@ class PosixFileLayer final : public FileLayer {
 
  private:
   std::optional<std::string> printerSetting_;
+  DescriptorWait* printerWait_ = nullptr;
+  PollWait plainWait_;
 };
 
 }  // namespace zan::platform

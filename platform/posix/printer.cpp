@@ -1,21 +1,30 @@
-// The printer: a device or file opened for appending, or a command fed through a pipe.
+// The printer: a device or file opened for appending, or a command fed through a pipe, and the
+// waits for either that a printer which takes nothing would otherwise make endless.
 #include "platform/posix/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
+#include "platform/posix/process_group.h"
 
 extern char** environ;
 
@@ -58,73 +67,153 @@ class SigpipeGuard {
   bool blocked_ = false;
 };
 
-FileStatus commandVerdict(int waitStatus) {
-  if (WIFEXITED(waitStatus)) {
-    const int code = WEXITSTATUS(waitStatus);
-    if (code == 0) return FileStatus::Ok;
-    if (code == 126 || code == 127) return FileStatus::DeviceUnavailable;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How soon a FIFO is looked at again for a reader where the open cannot wait for one itself, and a
+// device asked again that said it would take bytes and then did not.
+constexpr auto kLookAgain = 100ms;
+
+enum class FeedOutcome { Done, Failed, TimedOut, EndRequested };
+
+struct Fed {
+  FeedOutcome outcome = FeedOutcome::Done;
+  int error = 0;  ///< errno of a failed write
+};
+
+// Hands every byte to `fd`, waiting through `wait` while it takes none; `patience` without a byte
+// taken is a timeout.
+Fed feed(int fd, std::string_view bytes, DescriptorWait& wait, std::chrono::milliseconds patience) {
+  auto deadline = Clock::now() + patience;
+  bool refusedWhenReady = false;
+  while (!bytes.empty()) {
+    ssize_t written = 0;
+    int error = 0;
+    {
+      const SigpipeGuard guard;
+      written = ::write(fd, bytes.data(), bytes.size());
+      error = errno;
+    }
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+      deadline = Clock::now() + patience;
+      refusedWhenReady = false;
+      continue;
+    }
+    if (written < 0 && error == EINTR) continue;
+    if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      // A device that said it would take bytes and did not is not believed again at once.
+      const WaitOutcome outcome = refusedWhenReady
+                                      ? pauseUntil(wait, std::min(deadline, Clock::now() + kLookAgain))
+                                      : wait.waitFor(fd, POLLOUT, timeLeft(deadline));
+      if (outcome == WaitOutcome::EndRequested) return {FeedOutcome::EndRequested, 0};
+      if (outcome == WaitOutcome::TimedOut && Clock::now() >= deadline) return {FeedOutcome::TimedOut, 0};
+      refusedWhenReady = outcome == WaitOutcome::Ready;
+      continue;
+    }
+    return {FeedOutcome::Failed, written < 0 ? error : ENOSPC};
   }
+  return {FeedOutcome::Done, 0};
+}
+
+// How many bytes wait in the pipe `fd` is an end of; -1 when that cannot be told.
+int unreadBytes(const OwnedFd& fd) {
+  int count = 0;
+  if (!fd || ::ioctl(fd.get(), FIONREAD, &count) != 0) return -1;
+  return count;
+}
+
+FileStatus commandVerdict(std::optional<int> waitStatus, bool leftUnread) {
+  const bool exited = waitStatus && WIFEXITED(*waitStatus);
+  const int code = exited ? WEXITSTATUS(*waitStatus) : -1;
+  if (code == 126 || code == 127) return FileStatus::DeviceUnavailable;
+  if (leftUnread) return FileStatus::DeviceFault;
+  // A command already reaped elsewhere (SIGCHLD ignored) gives no verdict.
+  if (!waitStatus || code == 0) return FileStatus::Ok;
   return FileStatus::DeviceFault;
 }
 
 class CommandPrinter final : public OutputFile {
  public:
-  CommandPrinter(pid_t child, OwnedFd input) : child_(child), input_(std::move(input)) {}
+  CommandPrinter(pid_t child, OwnedFd input, DescriptorWait& wait, std::chrono::milliseconds patience)
+      : group_(child), input_(std::move(input)), wait_(wait), patience_(patience) {}
   CommandPrinter(const CommandPrinter&) = delete;
   CommandPrinter& operator=(const CommandPrinter&) = delete;
-  ~CommandPrinter() override {
-    input_.reset();
-    reap();
-  }
+  // An unfinished print is abandoned: the input closes first, then the group is ended.
+  ~CommandPrinter() override = default;
 
   FileStatus write(std::string_view bytes) override {
     if (!input_) return FileStatus::DeviceIoError;
-    while (!bytes.empty()) {
-      ssize_t written = 0;
-      int error = 0;
-      {
-        const SigpipeGuard guard;
-        written = ::write(input_.get(), bytes.data(), bytes.size());
-        error = errno;
-      }
-      if (written < 0 && error == EINTR) continue;
-      if (written <= 0) {
-        input_.reset();
-        const FileStatus verdict = reap();
-        if (error == EPIPE && verdict != FileStatus::Ok) return verdict;
-        return error == EPIPE ? FileStatus::DeviceIoError : printerWriteStatus(error, true);
-      }
-      bytes.remove_prefix(static_cast<size_t>(written));
+    const Fed fed = feed(input_.get(), bytes, wait_, patience_);
+    if (fed.outcome == FeedOutcome::Done) return FileStatus::Ok;
+    input_.reset();
+    switch (fed.outcome) {
+      case FeedOutcome::TimedOut:
+        group_.end();
+        return FileStatus::DeviceTimeout;
+      case FeedOutcome::EndRequested:
+        group_.end();
+        return FileStatus::Interrupted;
+      case FeedOutcome::Done:
+      case FeedOutcome::Failed:
+        break;
     }
-    return FileStatus::Ok;
+    // Nobody reads any more: the command stopped before the last byte.
+    if (fed.error == EPIPE) return settle(OwnedFd(), true);
+    group_.end();
+    return printerWriteStatus(fed.error, true);
   }
 
   FileStatus finish() override {
     if (!input_) return FileStatus::DeviceIoError;
+    // A reader of our own on the pipe, which never reads: what it still holds once the command has
+    // exited is what the command left unread.
+    const std::string self = "/proc/self/fd/" + std::to_string(input_.get());
+    OwnedFd watcher(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     input_.reset();
-    return reap();
+    return settle(watcher, false);
   }
 
  private:
-  // Waits for the command; a command already reaped elsewhere (SIGCHLD ignored) gives no verdict.
-  FileStatus reap() {
-    if (child_ <= 0) return FileStatus::Ok;
-    int status = 0;
-    pid_t reaped = 0;
-    do {
-      reaped = ::waitpid(child_, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
-    child_ = -1;
-    return reaped < 0 ? FileStatus::Ok : commandVerdict(status);
+  // Awaits the command's exit and gives its verdict; the command is ended when it does not exit in
+  // time, or the program is asked to end first.
+  FileStatus settle(const OwnedFd& watcher, bool stoppedReading) {
+    // While bytes wait in the pipe the command is looked at now and then, to tell a slow reader
+    // from one that takes nothing; once they are gone, one wait does.
+    const auto glance = std::clamp<std::chrono::milliseconds>(patience_ / 10, 1ms, 1s);
+    auto lastTaken = Clock::now();
+    int unread = unreadBytes(watcher);
+    for (;;) {
+      const auto deadline = lastTaken + patience_;
+      const auto until = unread > 0 ? std::min(deadline, Clock::now() + glance) : deadline;
+      const WaitOutcome outcome = group_.awaitEnd(wait_, until);
+      if (outcome == WaitOutcome::Ready) break;
+      if (outcome == WaitOutcome::EndRequested) {
+        group_.end();
+        return FileStatus::Interrupted;
+      }
+      const int nowUnread = unreadBytes(watcher);
+      if (nowUnread < unread) lastTaken = Clock::now();
+      unread = nowUnread;
+      if (Clock::now() >= lastTaken + patience_) {
+        group_.end();
+        return FileStatus::DeviceTimeout;
+      }
+    }
+    const bool leftUnread = stoppedReading || unreadBytes(watcher) > 0;
+    return commandVerdict(group_.reap(), leftUnread);
   }
 
-  pid_t child_ = -1;
+  ProcessGroup group_;
   OwnedFd input_;
+  DescriptorWait& wait_;
+  std::chrono::milliseconds patience_;
 };
 
 class PathPrinter final : public OutputFile {
  public:
-  PathPrinter(OwnedFd output, bool isDevice) : output_(std::move(output)), isDevice_(isDevice) {}
+  PathPrinter(OwnedFd output, bool isDevice, DescriptorWait& wait, std::chrono::milliseconds patience)
+      : output_(std::move(output)), isDevice_(isDevice), wait_(wait), patience_(patience) {}
   PathPrinter(const PathPrinter&) = delete;
   PathPrinter& operator=(const PathPrinter&) = delete;
   ~PathPrinter() override { restoreTerminal(); }
@@ -143,18 +232,15 @@ class PathPrinter final : public OutputFile {
 
   FileStatus write(std::string_view bytes) override {
     if (!output_) return FileStatus::DeviceIoError;
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(output_.get(), bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        const FileStatus status = printerWriteStatus(written < 0 ? errno : ENOSPC, isDevice_);
-        restoreTerminal();
-        output_.reset();
-        return status;
-      }
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return FileStatus::Ok;
+    const Fed fed = feed(output_.get(), bytes, wait_, patience_);
+    if (fed.outcome == FeedOutcome::Done) return FileStatus::Ok;
+    const FileStatus status = fed.outcome == FeedOutcome::TimedOut ? FileStatus::DeviceTimeout
+                              : fed.outcome == FeedOutcome::EndRequested
+                                  ? FileStatus::Interrupted
+                                  : printerWriteStatus(fed.error, isDevice_);
+    restoreTerminal();
+    output_.reset();
+    return status;
   }
 
   FileStatus finish() override {
@@ -172,6 +258,8 @@ class PathPrinter final : public OutputFile {
 
   OwnedFd output_;
   bool isDevice_ = false;
+  DescriptorWait& wait_;
+  std::chrono::milliseconds patience_;
   termios savedTerminal_{};
   bool terminalSaved_ = false;
 };
@@ -188,26 +276,166 @@ bool isDeviceDirectory(const std::string& path) {
   return device;
 }
 
-OpenedFile openPath(const std::string& path) {
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
-  OwnedFd output(::open(path.c_str(), kFlags));
-  if (!output && errno == ENOENT && !isDeviceDirectory(path)) {
-    output.reset(::open(path.c_str(), kFlags | O_CREAT, 0666));
+constexpr int kPathFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+
+// A descriptor just opened, or why none could be.
+struct OpenedFd {
+  OwnedFd fd;
+  FileStatus status = FileStatus::Ok;
+};
+
+// What the thread that opens a FIFO and the thread that waits for it share; whichever is done
+// last frees it.
+struct FifoOpening {
+  std::string target;
+  OwnedFd notifyRead;
+  OwnedFd notifyWrite;
+  std::mutex mutex;
+  bool abandoned = false;
+  OwnedFd opened;
+  int error = 0;
+};
+
+void openForWritingAndNotify(const std::shared_ptr<FifoOpening>& opening) {
+  int fd = -1;
+  do {
+    fd = ::open(opening->target.c_str(), kPathFlags);
+  } while (fd < 0 && errno == EINTR);
+  const int error = errno;
+  {
+    const std::lock_guard lock(opening->mutex);
+    if (opening->abandoned) {
+      if (fd >= 0) ::close(fd);
+    } else {
+      opening->opened.reset(fd);
+      opening->error = error;
+    }
   }
-  if (!output) return {nullptr, printerOpenStatus(errno)};
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(opening->notifyWrite.get(), &byte, 1);
+}
+
+// Waits for a reader of the FIFO `target` without waking up now and then: the open blocks on a
+// helper thread, and a reader of our own, there for an instant, ends it when the wait does.
+// Nothing when no thread can be had.
+std::optional<OpenedFd> awaitReaderOnThread(const std::string& target, DescriptorWait& wait,
+                                            std::chrono::milliseconds patience) {
+  auto opening = std::make_shared<FifoOpening>();
+  opening->target = target;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  opening->notifyRead.reset(ends[0]);
+  opening->notifyWrite.reset(ends[1]);
+  // Kept free for our own reader, so that it can be opened even when descriptors run out.
+  OwnedFd spare(::fcntl(ends[0], F_DUPFD_CLOEXEC, 0));
+  if (!spare) return std::nullopt;
+
+  std::thread opener;
+  {
+    // The signals stay with the program's own thread, whose waits they are meant to end.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      opener = std::thread(openForWritingAndNotify, opening);
+    } catch (const std::system_error&) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  if (!opener.joinable()) return std::nullopt;
+
+  const WaitOutcome outcome = wait.waitFor(opening->notifyRead.get(), POLLIN, patience);
+  if (outcome == WaitOutcome::Ready) {
+    opener.join();
+    if (!opening->opened) return OpenedFd{OwnedFd(), printerOpenStatus(opening->error)};
+    return OpenedFd{std::move(opening->opened), FileStatus::Ok};
+  }
+  const FileStatus status =
+      outcome == WaitOutcome::EndRequested ? FileStatus::Interrupted : FileStatus::DeviceTimeout;
+  spare.reset();
+  const OwnedFd reader(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (reader) {
+    opener.join();
+  } else {
+    // The FIFO cannot be read after all: the open is left to itself, and closes what it gets.
+    const std::lock_guard lock(opening->mutex);
+    opening->abandoned = true;
+    opening->opened.reset();
+    opener.detach();
+  }
+  return OpenedFd{OwnedFd(), status};
+}
+
+// Looks for a reader of the FIFO `target` now and then, for a FIFO the program may not read.
+OpenedFd awaitReaderByLooking(const std::string& target, DescriptorWait& wait,
+                              std::chrono::milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    OwnedFd output(::open(target.c_str(), kPathFlags | O_NONBLOCK));
+    if (output) return {std::move(output), FileStatus::Ok};
+    if (errno != ENXIO) return {OwnedFd(), printerOpenStatus(errno)};
+    if (Clock::now() >= deadline) return {OwnedFd(), FileStatus::DeviceTimeout};
+    if (pauseUntil(wait, std::min(deadline, Clock::now() + kLookAgain)) == WaitOutcome::EndRequested) {
+      return {OwnedFd(), FileStatus::Interrupted};
+    }
+  }
+}
+
+// Opens the FIFO at `path`, which has no reader yet, once one comes.
+OpenedFd awaitReader(const std::string& path, DescriptorWait& wait, std::chrono::milliseconds patience) {
+  // Reopened through the process's own descriptor, every open below reaches this very FIFO, even
+  // when its name is given to another file meanwhile.
+  const OwnedFd handle(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (!handle) return {OwnedFd(), printerOpenStatus(errno)};
+  std::string target = "/proc/self/fd/" + std::to_string(handle.get());
+  if (::access(target.c_str(), F_OK) != 0) target = path;
+  std::optional<OpenedFd> onThread;
+  if (::faccessat(AT_FDCWD, target.c_str(), R_OK, AT_EACCESS) == 0) {
+    onThread = awaitReaderOnThread(target, wait, patience);
+  }
+  OpenedFd opened = onThread ? std::move(*onThread) : awaitReaderByLooking(target, wait, patience);
+  if (opened.fd) ::fcntl(opened.fd.get(), F_SETFL, ::fcntl(opened.fd.get(), F_GETFL) | O_NONBLOCK);
+  return opened;
+}
+
+bool isFifo(const std::string& path) {
+  struct stat about {};
+  return ::stat(path.c_str(), &about) == 0 && S_ISFIFO(about.st_mode);
+}
+
+OpenedFile openPath(const std::string& path, DescriptorWait& wait, std::chrono::milliseconds patience) {
+  // Without blocking: a FIFO with no reader, or a serial line with no carrier, must not hold the
+  // program up where its wait cannot see.
+  OwnedFd output(::open(path.c_str(), kPathFlags | O_NONBLOCK));
+  int error = output ? 0 : errno;
+  if (error == ENOENT && !isDeviceDirectory(path)) {
+    output.reset(::open(path.c_str(), kPathFlags | O_NONBLOCK | O_CREAT, 0666));
+    error = output ? 0 : errno;
+  }
+  if (error == ENXIO && isFifo(path)) {
+    OpenedFd opened = awaitReader(path, wait, patience);
+    if (!opened.fd) return {nullptr, opened.status};
+    output = std::move(opened.fd);
+  }
+  if (!output) return {nullptr, printerOpenStatus(error)};
   struct stat about {};
   if (::fstat(output.get(), &about) != 0) return {nullptr, FileStatus::DeviceIoError};
   if (S_ISDIR(about.st_mode)) return {nullptr, FileStatus::DeviceUnavailable};
-  auto printer = std::make_unique<PathPrinter>(std::move(output), S_ISCHR(about.st_mode));
+  if (S_ISREG(about.st_mode)) ::fcntl(output.get(), F_SETFL, ::fcntl(output.get(), F_GETFL) & ~O_NONBLOCK);
+  auto printer = std::make_unique<PathPrinter>(std::move(output), S_ISCHR(about.st_mode), wait, patience);
   if (!printer->makeRaw()) return {nullptr, FileStatus::DeviceIoError};
   return {std::move(printer), FileStatus::Ok};
 }
 
-OpenedFile startCommand(const std::string& command) {
+OpenedFile startCommand(const std::string& command, DescriptorWait& wait,
+                        std::chrono::milliseconds patience) {
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_CLOEXEC) != 0) return {nullptr, printerOpenStatus(errno)};
   OwnedFd readEnd(ends[0]);
   OwnedFd writeEnd(ends[1]);
+  // Only the program's end: the command reads as any program reads its input.
+  if (::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) return {nullptr, printerOpenStatus(errno)};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -222,9 +450,13 @@ OpenedFile startCommand(const std::string& command) {
   sigset_t defaultSignals;
   sigemptyset(&defaultSignals);
   sigaddset(&defaultSignals, SIGPIPE);
+  sigaddset(&defaultSignals, SIGXFSZ);
   posix_spawnattr_setsigmask(&attributes, &noSignals);
   posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own, so that ending it reaches whatever it starts.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::string shellName = "sh";
   std::string option = "-c";
@@ -235,7 +467,7 @@ OpenedFile startCommand(const std::string& command) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return {nullptr, printerOpenStatus(error)};
-  return {std::make_unique<CommandPrinter>(child, std::move(writeEnd)), FileStatus::Ok};
+  return {std::make_unique<CommandPrinter>(child, std::move(writeEnd), wait, patience), FileStatus::Ok};
 }
 
 }  // namespace
@@ -249,12 +481,13 @@ PrinterDestination printerDestination(std::optional<std::string_view> setting) {
   return {PrinterDestination::Kind::Command, std::string(command)};
 }
 
-OpenedFile openPrinterAt(const PrinterDestination& destination) {
+OpenedFile openPrinterAt(const PrinterDestination& destination, DescriptorWait& wait,
+                         std::chrono::milliseconds patience) {
   switch (destination.kind) {
     case PrinterDestination::Kind::Path:
-      return openPath(destination.target);
+      return openPath(destination.target, wait, patience);
     case PrinterDestination::Kind::Command:
-      return startCommand(destination.target);
+      return startCommand(destination.target, wait, patience);
     case PrinterDestination::Kind::None:
       break;
   }

@@ -2,11 +2,13 @@
 // takes them on its standard input.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file_layer.h"
+#include "platform/posix/descriptor_wait.h"
 
 namespace zan::platform {
 
@@ -26,13 +28,33 @@ struct PrinterDestination {
 /// empty text (or a command of blanks) no printer; an unset variable (nothing) means "|lp".
 PrinterDestination printerDestination(std::optional<std::string_view> setting);
 
-/// Opens the printer at `destination`. A missing file is created (with the ordinary permissions),
-/// except in /dev, where a missing device is DeviceUnavailable, as is a missing directory or shell. A
-/// terminal is switched to raw mode while it is open. A command's exit status is its verdict at `finish`: 0
-/// is success, 126 or 127 (the shell found nothing to run) DeviceUnavailable, anything else DeviceFault; a
-/// command that stops reading early refuses the write, with the same verdicts or DeviceIoError when it exited
-/// with 0. The command's standard output goes to the program's standard error. SIGPIPE never reaches the
-/// program from these writes.
-OpenedFile openPrinterAt(const PrinterDestination& destination);
+/// How long the printer may take no byte before it counts as not ready.
+inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::seconds(30);
+
+/// Opens the printer at `destination`. Every wait for the printer goes through `wait`, so the
+/// program stays alive meanwhile and a request to end it cuts the wait short.
+///
+/// A path: a missing file is created (with the ordinary permissions), except in /dev, where a
+/// missing device is DeviceUnavailable, as is a missing directory. A FIFO is waited for until a
+/// reader opens it. A terminal is switched to raw mode while it is open. A FIFO or device is
+/// written without blocking, waiting for it to take bytes; a refused write is DeviceIoError (or as
+/// printerWriteStatus tells).
+///
+/// A command: run by /bin/sh -c in a process group of its own, with SIGPIPE at its default; its
+/// standard output goes to the program's standard error. `finish` closes its input and awaits its
+/// exit: 126 or 127 (the shell found nothing to run) is DeviceUnavailable; a command that exits
+/// leaving bytes unread in its pipe, or that stops reading before the last byte (the write is
+/// refused then), is DeviceFault whatever it exits with; otherwise 0 is success and anything else
+/// DeviceFault. SIGPIPE never reaches the program from these writes.
+///
+/// Not ready: a FIFO that finds no reader, or a printer that takes no byte, for `patience`; a
+/// command that has not exited `patience` after it took its last byte. That is DeviceTimeout, and
+/// a command is ended with its whole group: a hang-up, a kill half a second later, reaped.
+///
+/// A request to end the program during any of these waits abandons the print: a command is ended
+/// as above, and the operation gives Interrupted. A printer that failed, or was abandoned, takes no
+/// further writes; destroying one that was not finished ends its command the same way.
+OpenedFile openPrinterAt(const PrinterDestination& destination, DescriptorWait& wait,
+                         std::chrono::milliseconds patience = kPrinterPatience);
 
 }  // namespace zan::platform

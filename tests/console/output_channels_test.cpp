@@ -272,6 +272,40 @@ TEST_F(OutputChannelsTest, EveryFileLayerFailureHasItsRunTimeError) {
   }
 }
 
+TEST_F(OutputChannelsTest, ARequestToEndThatCutsThePrinterShortEndsTheProgramAsAQuit) {
+  // At the open, at a write and at the close: no run-time error, the printer abandoned, the
+  // number free.
+  const auto endsAsAQuit = [](auto&& action) {
+    try {
+      action();
+    } catch (const ProgramEnd& end) {
+      return end.reason == ProgramEnd::Reason::Quit && end.errorCode == 0;
+    }
+    return false;
+  };
+  files.openStatus = FileStatus::Interrupted;
+  EXPECT_TRUE(endsAsAQuit([&] { channels.openForOutput("Prn", 1); }));
+  EXPECT_FALSE(channels.isOpen(1));
+
+  files.openStatus = FileStatus::Ok;
+  files.failingWrite = 1;
+  files.writeFailure = FileStatus::Interrupted;
+  channels.openForOutput("Prn", 1);
+  channels.writeText(1, "Northland");
+  EXPECT_TRUE(endsAsAQuit([&] { channels.writeLineEnd(1); }));
+  EXPECT_TRUE(files.opened[0]->destroyed);
+  EXPECT_FALSE(files.opened[0]->finished);
+  EXPECT_FALSE(channels.isOpen(1));
+
+  files.failingWrite.reset();
+  files.finishStatus = FileStatus::Interrupted;
+  channels.openForOutput("Prn", 1);
+  EXPECT_TRUE(endsAsAQuit([&] { channels.closeChannel(1); }));
+  EXPECT_FALSE(channels.isOpen(1));
+  channels.closeAll();  // nothing left to close
+  EXPECT_EQ(files.opened.size(), 2u);
+}
+
 TEST_F(OutputChannelsTest, AFailingWriteIsReportedWhereTheChannelWasOpened) {
   files.failingWrite = 1;
   files.writeFailure = FileStatus::DiskFull;

@@ -132,18 +132,34 @@ class Program {
     return awaitState(timeout, [&] { return (statusField("SigCgt:") & wanted) == wanted; });
   }
 
-  /// Waits until its main thread is blocked writing to a pipe or FIFO.
+  /// Waits until its main thread is blocked writing to a pipe or FIFO: in the write itself, or
+  /// polling while it holds a FIFO open, as a printer that waits for the FIFO to take bytes does.
   bool awaitBlockedInPipeWrite(Clock::duration timeout = kPatience) {
     return awaitState(timeout, [&] {
       std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
       std::string where;
       wchan >> where;
-      return where.find("pipe_write") != std::string::npos;
+      const bool polling =
+          where.find("poll") != std::string::npos || where.find("select") != std::string::npos;
+      return where.find("pipe_write") != std::string::npos || (polling && holdsNamedFifo());
     });
   }
 
  private:
   static uint64_t bit(int number) { return uint64_t{1} << (number - 1); }
+
+  // True when one of its descriptors is a FIFO with a name (not an unnamed pipe).
+  bool holdsNamedFifo() const {
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid_) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      struct stat about {};
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (error || target.rfind("pipe:", 0) == 0) continue;
+      if (::stat(entry.path().c_str(), &about) == 0 && S_ISFIFO(about.st_mode)) return true;
+    }
+    return false;
+  }
 
   bool reap() {
     int raw = 0;
@@ -184,6 +200,28 @@ inline bool isRunning(pid_t pid) {
   if (!std::getline(stat, line)) return false;
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+/// The processes of process group `group` that have not ended.
+inline std::vector<pid_t> livingMembersOfGroup(pid_t group) {
+  std::vector<pid_t> members;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t processGroup = 0;
+    fields >> state >> parent >> processGroup;
+    if (processGroup == group && state != 'Z') members.push_back(std::stoi(name));
+  }
+  return members;
 }
 
 /// The masks of blocked and ignored signals in a copy of /proc/PID/status.

@@ -289,6 +289,53 @@ TEST_F(FaultsTest, APrinterPathInADirectoryThatIsGoneIsUnavailable) {
   EXPECT_FALSE(fs::exists(gone));
 }
 
+// The printer's real patience of 30 seconds, so only these two wait it out.
+TEST_F(FaultsTest, AFifoPrinterThatNobodyReadsIsADeviceTimeout) {
+  const fs::path printer = dir_ / "printer";
+  ASSERT_EQ(::mkfifo(printer.c_str(), 0644), 0);
+  const auto started = faults::Clock::now();
+  EXPECT_EQ(runToEnd(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}",
+                              {"ZAN_PRINTER=" + printer.string()})),
+            1);
+  EXPECT_GE(faults::Clock::now() - started, std::chrono::seconds(30));
+  EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Device timeout"));
+}
+
+TEST_F(FaultsTest, APrinterCommandThatNeverExitsIsADeviceTimeoutAndIsEndedWithItsChildren) {
+  // It takes the whole report, then waits for ever in a child of its own and in its last command.
+  const std::string command =
+      "|echo $$ > \"$ZAN_TEST_DIR/pid\"; sleep 10000 & cat > /dev/null; exec sleep 10000";
+  const auto started = faults::Clock::now();
+  EXPECT_EQ(runToEnd(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}",
+                              {"ZAN_PRINTER=" + command, "ZAN_TEST_DIR=" + dir_.string()})),
+            1);
+  // Thirty seconds after it took the report's last byte, not thirty more on top.
+  EXPECT_GE(faults::Clock::now() - started, std::chrono::seconds(30));
+  EXPECT_LT(faults::Clock::now() - started, std::chrono::seconds(50));
+  EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Device timeout"));
+  const pid_t group = std::atoi(readFile(dir_ / "pid").c_str());
+  ASSERT_GT(group, 0);
+  EXPECT_EQ(faults::livingMembersOfGroup(group), std::vector<pid_t>{});
+}
+
+TEST_F(FaultsTest, APrinterCommandThatLeavesPartOfTheReportUnreadIsADeviceFaultEveryTime) {
+  const std::string script = std::string("xNorthland{Enter}") + kFigures + "P{Enter}Q{Enter}";
+  // Whether it is gone before the report is written or only after: it never took it.
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("|true, run " + std::to_string(run));
+    EXPECT_EQ(runToEnd(headless(script, {"ZAN_PRINTER=|true"})), 1);
+    ASSERT_TRUE(reportsRunTimeError(standardOutput(), "Device fault"));
+  }
+  // One that takes everything succeeds as reliably.
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("|cat, run " + std::to_string(run));
+    fs::remove(work_ / "paper");
+    EXPECT_EQ(runToEnd(headless(script, {"ZAN_PRINTER=|cat > paper"})), 0);
+    EXPECT_EQ(standardOutput(), "");
+    ASSERT_EQ(readFile(work_ / "paper"), northlandReport());
+  }
+}
+
 // ---- the interpreter -----------------------------------------------------------------------------
 
 TEST_F(FaultsTest, AnInterpreterThatCannotBeRunIsAnIllegalFunctionCall) {
@@ -313,7 +360,7 @@ struct Signal {
 const std::vector<Signal> kTerminationSignals = {
     {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
 
-TEST_F(FaultsTest, ASignalWhilePrintingLetsThePrintFinishAndEndsAtTheNextWait) {
+TEST_F(FaultsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProgram) {
   for (const Signal& signal : kTerminationSignals) {
     SCOPED_TRACE(signal.name);
     fs::remove_all(work_);
@@ -327,12 +374,65 @@ TEST_F(FaultsTest, ASignalWhilePrintingLetsThePrintFinishAndEndsAtTheNextWait) {
     ASSERT_TRUE(run.awaitTerminationHandlers());
     ASSERT_TRUE(run.awaitBlockedInPipeWrite()) << "zan-headless never waited for the printer";
     run.signal(signal.number);
-    const std::string printed = fifo.read(fifo.fillerBytes() + northlandReport().size());
-    EXPECT_EQ(printed.substr(std::min(printed.size(), fifo.fillerBytes())), northlandReport());
     EXPECT_EQ(run.waitFor(), 0) << standardError();
     EXPECT_EQ(standardOutput(), "");
     EXPECT_EQ(entries(work_), std::vector<std::string>{});
-    EXPECT_TRUE(showsText(snapshots().snapshot("final"), 27, 9, kMenu, 9));
+    // The print was abandoned where it stood. The program has ended, so all it wrote is there.
+    const std::string printed =
+        fifo.read(fifo.fillerBytes() + northlandReport().size(), std::chrono::milliseconds(100));
+    const std::string report = printed.substr(std::min(printed.size(), fifo.fillerBytes()));
+    EXPECT_LT(report.size(), northlandReport().size());
+    EXPECT_EQ(report, northlandReport().substr(0, report.size()));
+  }
+}
+
+TEST_F(FaultsTest, ASignalWhileThePrintWaitsEndsItAndTheProgramWithinASecond) {
+  struct Case {
+    const char* what;
+    std::string printer;
+    bool command;
+  };
+  const fs::path fifo = dir_ / "printer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::vector<Case> cases = {
+      {"a FIFO that nobody opens", fifo.string(), false},
+      {"a command that never exits",
+       "|echo $$ > \"$ZAN_TEST_DIR/pid.tmp\"; mv \"$ZAN_TEST_DIR/pid.tmp\" \"$ZAN_TEST_DIR/pid\"; "
+       "cat > /dev/null; exec sleep 10000",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "pid");
+    Program run(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}W{Enter}{Shift}Q{Enter}",
+                         {"ZAN_PRINTER=" + c.printer, "ZAN_TEST_DIR=" + dir_.string()}));
+    ASSERT_TRUE(run.awaitTerminationHandlers());
+    // The print is under way: the command has started, or the FIFO's open waits for a reader.
+    const auto deadline = faults::Clock::now() + faults::kPatience;
+    const auto waiting = [&] {
+      if (c.command) return fs::exists(dir_ / "pid");
+      std::error_code error;
+      for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(run.pid()) + "/task", error)) {
+        if (readFile(task.path() / "wchan").find("wait_for_partner") != std::string::npos) return true;
+      }
+      return false;
+    };
+    while (!waiting() && faults::Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(waiting()) << "the print never started";
+    const auto signalled = faults::Clock::now();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitFor(), 0) << standardError();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(faults::Clock::now() - signalled);
+    std::cout << "[          ] " << c.what << ": the program ended " << took.count() << " ms after SIGTERM\n";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(standardOutput(), "");
+    EXPECT_EQ(entries(work_), std::vector<std::string>{});
+    if (c.command) {
+      const pid_t group = std::atoi(readFile(dir_ / "pid").c_str());
+      ASSERT_GT(group, 0);
+      EXPECT_EQ(faults::livingMembersOfGroup(group), std::vector<pid_t>{});
+    }
   }
 }
 

@@ -447,8 +447,8 @@ TEST_F(PosixFileLayerTest, PrinterCommandVerdicts) {
       {"|zan-no-such-printer-command", 1 << 20, FileStatus::DeviceUnavailable},
       {"|cat > /dev/null; exit 3", 10, FileStatus::DeviceFault},
       {"|cat > /dev/null; kill -9 $$", 10, FileStatus::DeviceFault},
-      // Too much for the pipe: the write finds nobody reading.
-      {"|head -c 1 > /dev/null", 1 << 20, FileStatus::DeviceIoError},
+      // Too much for the pipe: the write finds nobody reading, a fault even after exit status 0.
+      {"|head -c 1 > /dev/null", 1 << 20, FileStatus::DeviceFault},
       {"|head -c 1 > /dev/null; exit 4", 1 << 20, FileStatus::DeviceFault},
       {"|cat > /dev/null", 1 << 20, FileStatus::Ok},
   };

@@ -1,0 +1,405 @@
+// The printer's waits on real FIFOs, commands and signals: a printer that takes nothing is not ready
+// after the patience it was given, a slow one is waited for, a command is ended with everything it
+// started, bytes left unread are a fault, and a request to end the program cuts every wait short.
+#include "platform/posix/printer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/descriptor_wait.h"
+#include "platform/posix/termination.h"
+#include "tests/e2e/fault_support.h"
+#include "tests/support/scratch_files.h"
+
+namespace zan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::readFile;
+using testing::faults::isRunning;
+using testing::faults::livingMembersOfGroup;
+
+// Short enough for a test, long enough that a working printer never runs into it here.
+constexpr auto kPatience = 300ms;
+// What proves that a wait was cut short rather than run to its end.
+constexpr auto kWellBefore = 5s;
+
+// Waits a generous while for `pid` to end; true when it did.
+bool ends(pid_t pid) {
+  const auto deadline = Clock::now() + 10s;
+  while (isRunning(pid) && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  return !isRunning(pid);
+}
+
+// The process ids a command wrote to `path`, waiting a generous while for them.
+std::vector<pid_t> pidsIn(const fs::path& path) {
+  const auto deadline = Clock::now() + 10s;
+  while (!fs::exists(path) && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  std::istringstream text(readFile(path));
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; text >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+int threadCount() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zan-printer-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  // A FIFO in the test's directory.
+  fs::path makeFifo(const std::string& name) {
+    const fs::path path = dir / name;
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+  OpenedFile openCommand(const std::string& command, DescriptorWait& wait,
+                         std::chrono::milliseconds patience = kPatience) {
+    return openPrinterAt({PrinterDestination::Kind::Command, command}, wait, patience);
+  }
+  OpenedFile openPath(const fs::path& path, DescriptorWait& wait,
+                      std::chrono::milliseconds patience = kPatience) {
+    return openPrinterAt({PrinterDestination::Kind::Path, path.string()}, wait, patience);
+  }
+  // A command line that makes the command write its process id (and `more`) to the file "pids"
+  // before it goes on with `then`.
+  std::string tellingPids(const std::string& before, const std::string& more, const std::string& then) const {
+    const std::string pids = "'" + (dir / "pids").string() + "'";
+    return before + "echo $$ " + more + " > " + pids + ".tmp; mv " + pids + ".tmp " + pids + "; " + then;
+  }
+
+  fs::path dir;
+  PollWait plainWait;
+};
+
+// ---- the plain wait ------------------------------------------------------------------------------
+
+TEST(PollWaitTest, TellsReadinessAndTimeEvenWhenSignalsInterruptIt) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  PollWait wait;
+  EXPECT_EQ(wait.waitFor(ends[0], POLLIN, 0ms), WaitOutcome::TimedOut);
+
+  // Another signal arriving again and again neither ends the wait early nor stretches it.
+  struct sigaction noted {};
+  noted.sa_handler = [](int) {};
+  sigemptyset(&noted.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &noted, &previous), 0);
+  const pthread_t waiter = ::pthread_self();
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    while (!done) {
+      ::pthread_kill(waiter, SIGUSR1);
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  const auto started = Clock::now();
+  EXPECT_EQ(wait.waitFor(ends[0], POLLIN, 300ms), WaitOutcome::TimedOut);
+  const auto waited = Clock::now() - started;
+  done = true;
+  interrupter.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, kWellBefore);
+
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  EXPECT_EQ(wait.waitFor(ends[0], POLLIN, 10s), WaitOutcome::Ready);
+  EXPECT_EQ(wait.waitFor(ends[1], POLLOUT, 10s), WaitOutcome::Ready);
+  ::close(ends[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ends[0], &byte, 1), 1);
+  EXPECT_EQ(wait.waitFor(ends[0], POLLIN, 10s), WaitOutcome::Ready);  // the hang-up
+  ::close(ends[0]);
+}
+
+TEST(PollWaitTest, ARequestToEndEndsThisWaitAndEveryLaterOne) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  const TerminationRequests termination;
+  PollWait wait(&termination);
+  std::thread requester([] {
+    std::this_thread::sleep_for(100ms);
+    ::kill(::getpid(), SIGTERM);
+  });
+  const auto started = Clock::now();
+  EXPECT_EQ(wait.waitFor(ends[0], POLLIN, 60s), WaitOutcome::EndRequested);
+  EXPECT_LT(Clock::now() - started, kWellBefore);
+  requester.join();
+  // Even a descriptor that is ready: the program is ending.
+  EXPECT_EQ(wait.waitFor(ends[1], POLLOUT, 60s), WaitOutcome::EndRequested);
+  EXPECT_EQ(wait.waitFor(ends[0], POLLIN, 0ms), WaitOutcome::EndRequested);
+  // The wake descriptor was drained, so the host's own waits do not spin on it.
+  pollfd wake{termination.wakeFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&wake, 1, 0), 0);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// ---- FIFOs and devices ---------------------------------------------------------------------------
+
+TEST_F(PrinterTest, AFifoIsWaitedForUntilItsReaderComes) {
+  const fs::path fifo = makeFifo("lp");
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(100ms);
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  OpenedFile printer = openPath(fifo, plainWait, 10s);
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  ASSERT_EQ(printer.file->write("page\r\n"), FileStatus::Ok);
+  ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+  reader.join();
+  EXPECT_EQ(received, "page\r\n");
+}
+
+TEST_F(PrinterTest, AFifoThatNobodyOpensIsNotReadyAndLeavesNothingBehind) {
+  const fs::path fifo = makeFifo("lp");
+  const int threadsBefore = threadCount();
+  const auto started = Clock::now();
+  const OpenedFile printer = openPath(fifo, plainWait);
+  EXPECT_EQ(printer.status, FileStatus::DeviceTimeout);
+  EXPECT_GE(Clock::now() - started, kPatience);
+  EXPECT_EQ(threadCount(), threadsBefore);
+  // No writer is left on it: a reader that comes now finds the end at once.
+  const int late = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(late, 0);
+  char byte = 0;
+  EXPECT_EQ(::read(late, &byte, 1), 0);
+  ::close(late);
+}
+
+TEST_F(PrinterTest, AFifoThatTakesNoByteIsNotReadyButASlowOneIsWaitedFor) {
+  const fs::path fifo = makeFifo("lp");
+  const std::string report(256 * 1024, 'r');
+  {
+    // A reader that never reads.
+    const int idle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(idle, 0);
+    OpenedFile printer = openPath(fifo, plainWait);
+    ASSERT_EQ(printer.status, FileStatus::Ok);
+    const auto started = Clock::now();
+    EXPECT_EQ(printer.file->write(report), FileStatus::DeviceTimeout);
+    EXPECT_GE(Clock::now() - started, kPatience);
+    EXPECT_NE(printer.file->write("more"), FileStatus::Ok);
+    ::close(idle);
+  }
+  {
+    // A reader that takes a little at a time, for far longer than the patience in all.
+    const int slow = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(slow, 0);
+    std::string received;
+    std::atomic<bool> writerDone{false};
+    std::thread reader([&] {
+      char piece[8192];
+      for (;;) {
+        std::this_thread::sleep_for(kPatience / 6);
+        const ssize_t got = ::read(slow, piece, sizeof piece);
+        if (got > 0) received.append(piece, static_cast<size_t>(got));
+        if (got == 0 && writerDone) break;
+      }
+    });
+    OpenedFile printer = openPath(fifo, plainWait);
+    ASSERT_EQ(printer.status, FileStatus::Ok);
+    const auto started = Clock::now();
+    EXPECT_EQ(printer.file->write(report), FileStatus::Ok);
+    EXPECT_GT(Clock::now() - started, 2 * kPatience);
+    EXPECT_EQ(printer.file->finish(), FileStatus::Ok);
+    writerDone = true;
+    reader.join();
+    ::close(slow);
+    EXPECT_EQ(received, report);
+  }
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+TEST_F(PrinterTest, ACommandThatIsNotReadyIsEndedWithEverythingItStarted) {
+  struct Case {
+    const char* what;
+    std::string command;
+    size_t bytes;
+    FileStatus atWrite;  // then finish
+    FileStatus atFinish;
+  };
+  const std::vector<Case> cases = {
+      {"never reads", tellingPids("", "", "exec sleep 10000"), 1 << 20, FileStatus::DeviceTimeout,
+       FileStatus::DeviceIoError},
+      {"reads all and never exits", tellingPids("", "", "cat > /dev/null; exec sleep 10000"), 1000,
+       FileStatus::Ok, FileStatus::DeviceTimeout},
+      // Only the kill ends these: the hang-up is ignored by the command and what it started.
+      {"ignores the hang-up", tellingPids("trap '' HUP; sleep 10000 & ", "$!", "cat > /dev/null; wait"), 1000,
+       FileStatus::Ok, FileStatus::DeviceTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "pids");
+    OpenedFile printer = openCommand(c.command, plainWait);
+    ASSERT_EQ(printer.status, FileStatus::Ok);
+    const std::vector<pid_t> pids = pidsIn(dir / "pids");
+    ASSERT_FALSE(pids.empty());
+    EXPECT_EQ(::getpgid(pids[0]), pids[0]) << "the command leads a group of its own";
+    const auto started = Clock::now();
+    EXPECT_EQ(printer.file->write(std::string(c.bytes, 'x')), c.atWrite);
+    EXPECT_EQ(printer.file->finish(), c.atFinish);
+    EXPECT_GE(Clock::now() - started, kPatience);
+    EXPECT_LT(Clock::now() - started, kWellBefore);
+    for (const pid_t pid : pids) EXPECT_TRUE(ends(pid)) << pid << " still runs";
+    EXPECT_EQ(livingMembersOfGroup(pids[0]), std::vector<pid_t>{});
+  }
+}
+
+TEST_F(PrinterTest, AnUnfinishedCommandIsEndedWhenThePrinterGoes) {
+  OpenedFile printer = openCommand(tellingPids("trap '' HUP; ", "", "exec sleep 10000"), plainWait);
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  const std::vector<pid_t> pids = pidsIn(dir / "pids");
+  ASSERT_EQ(pids.size(), 1u);
+  ASSERT_EQ(printer.file->write("half a report"), FileStatus::Ok);
+  printer.file.reset();
+  EXPECT_FALSE(isRunning(pids[0]));
+}
+
+TEST_F(PrinterTest, ACommandThatExitsLeavingBytesUnreadFailsEveryTime) {
+  // Whether the command is gone before the write or only after it, and whatever it exits with.
+  struct Case {
+    std::string command;
+    FileStatus verdict;
+  };
+  const std::vector<Case> cases = {
+      {"true", FileStatus::DeviceFault},
+      {"head -c 3 > /dev/null", FileStatus::DeviceFault},
+      {"exit 5", FileStatus::DeviceFault},
+      {"zan-no-such-printer-command 2> /dev/null", FileStatus::DeviceUnavailable},
+  };
+  const std::string report = "Northland\r\n" + std::string(1500, '=') + "\r\n";
+  for (const Case& c : cases) {
+    for (int run = 0; run < 20; ++run) {
+      SCOPED_TRACE(c.command + ", run " + std::to_string(run));
+      OpenedFile printer = openCommand(c.command, plainWait, 10s);
+      ASSERT_EQ(printer.status, FileStatus::Ok);
+      if (run % 2 == 1) std::this_thread::sleep_for(5ms);  // gone before the write, most likely
+      FileStatus first = printer.file->write(report);
+      const FileStatus finished = printer.file->finish();
+      if (first == FileStatus::Ok) first = finished;
+      ASSERT_EQ(first, c.verdict);
+    }
+  }
+  // A command that takes everything succeeds as often.
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("cat, run " + std::to_string(run));
+    const fs::path paper = dir / "paper";
+    OpenedFile printer = openCommand("cat > '" + paper.string() + "'", plainWait, 10s);
+    ASSERT_EQ(printer.status, FileStatus::Ok);
+    ASSERT_EQ(printer.file->write(report), FileStatus::Ok);
+    ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
+    ASSERT_EQ(readFile(paper), report);
+  }
+}
+
+TEST_F(PrinterTest, ACommandStillTakingItsInputAtTheEndIsWaitedFor) {
+  // A piece every sixth of the patience, far longer than the patience in all.
+  const fs::path paper = dir / "paper";
+  const std::string command = "while :; do n=$(dd bs=4096 count=1 status=none | tee -a '" + paper.string() +
+                              "' | wc -c); [ \"$n\" -eq 0 ] && exit 0; sleep 0.05; done";
+  const std::string report(40 * 1024, 'p');
+  OpenedFile printer = openCommand(command, plainWait);
+  ASSERT_EQ(printer.status, FileStatus::Ok);
+  ASSERT_EQ(printer.file->write(report), FileStatus::Ok);
+  EXPECT_EQ(printer.file->finish(), FileStatus::Ok);
+  EXPECT_EQ(readFile(paper), report);
+}
+
+// ---- a request to end the program ----------------------------------------------------------------
+
+TEST_F(PrinterTest, ARequestToEndCutsEveryWaitShortAndEndsTheCommand) {
+  struct Case {
+    const char* what;
+    bool command;
+    std::function<FileStatus(DescriptorWait&)> print;
+  };
+  const fs::path fifo = makeFifo("lp");
+  const std::string huge(1 << 20, 'x');
+  // Printing with the real patience: only the request can end these waits in time.
+  const std::vector<Case> cases = {
+      {"a FIFO nobody opens", false,
+       [&](DescriptorWait& wait) { return openPath(fifo, wait, kPrinterPatience).status; }},
+      {"a FIFO nobody reads", false,
+       [&](DescriptorWait& wait) {
+         const int idle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+         OpenedFile printer = openPath(fifo, wait, kPrinterPatience);
+         const FileStatus status = printer.file ? printer.file->write(huge) : printer.status;
+         if (printer.file) {
+           EXPECT_NE(printer.file->finish(), FileStatus::Ok);
+         }
+         ::close(idle);
+         return status;
+       }},
+      {"a command that never reads", true,
+       [&](DescriptorWait& wait) {
+         OpenedFile printer = openCommand(tellingPids("", "", "exec sleep 10000"), wait, kPrinterPatience);
+         const FileStatus status = printer.file ? printer.file->write(huge) : printer.status;
+         if (printer.file) {
+           EXPECT_NE(printer.file->finish(), FileStatus::Ok);
+         }
+         return status;
+       }},
+      {"a command that never exits", true,
+       [&](DescriptorWait& wait) {
+         OpenedFile printer =
+             openCommand(tellingPids("", "", "cat > /dev/null; exec sleep 10000"), wait, kPrinterPatience);
+         if (!printer.file) return printer.status;
+         EXPECT_EQ(printer.file->write("a report"), FileStatus::Ok);
+         return printer.file->finish();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "pids");
+    const TerminationRequests termination;
+    PollWait wait(&termination);
+    std::thread requester([] {
+      std::this_thread::sleep_for(200ms);
+      ::kill(::getpid(), SIGTERM);
+    });
+    const auto started = Clock::now();
+    EXPECT_EQ(c.print(wait), FileStatus::Interrupted);
+    EXPECT_LT(Clock::now() - started, kWellBefore);
+    requester.join();
+    if (c.command) {
+      const std::vector<pid_t> pids = pidsIn(dir / "pids");
+      ASSERT_FALSE(pids.empty());
+      for (const pid_t pid : pids) EXPECT_FALSE(isRunning(pid)) << pid << " still runs";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zan::platform
