@@ -53,9 +53,8 @@ WaitOutcome pauseUntil(DescriptorWait& wait, ProcessGroup::Clock::time_point dea
   return outcome == WaitOutcome::EndRequested ? outcome : WaitOutcome::TimedOut;
 }
 
-ProcessGroup::ProcessGroup(pid_t leader) : leader_(leader), pidFd_(openProcessDescriptor(leader)) {
-  if (pidFd_) ::fcntl(pidFd_.get(), F_SETFD, FD_CLOEXEC);
-}
+// A process descriptor is always closed on exec.
+ProcessGroup::ProcessGroup(pid_t leader) : leader_(leader), pidFd_(openProcessDescriptor(leader)) {}
 
 ProcessGroup::~ProcessGroup() {
   end();

@@ -9,8 +9,10 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -237,6 +239,54 @@ TEST_F(PrinterTest, AFifoThatTakesNoByteIsNotReadyButASlowOneIsWaitedFor) {
     reader.join();
     ::close(slow);
     EXPECT_EQ(received, report);
+  }
+}
+
+TEST_F(PrinterTest, AFifoThisProgramMayNotReadIsLookedAtForAReaderNowAndThen) {
+  // Its open cannot be ended by a reader of the program's own, so it is tried again and again.
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+  const fs::path fifo = makeFifo("lp");
+  ASSERT_EQ(::chmod(fifo.c_str(), 0222), 0);
+  struct Case {
+    bool readerComes;
+    FileStatus status;
+  };
+  for (const Case c : {Case{false, FileStatus::DeviceTimeout}, Case{true, FileStatus::Ok}}) {
+    SCOPED_TRACE(c.readerComes ? "a reader comes" : "nobody comes");
+    const auto started = Clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::access(fifo.c_str(), R_OK) == 0) ::_exit(100);
+      PollWait wait;
+      OpenedFile printer = openPrinterAt({PrinterDestination::Kind::Path, fifo.string()}, wait,
+                                         c.readerComes ? 10s : kPatience);
+      if (printer.file &&
+          (printer.file->write("page") != FileStatus::Ok || printer.file->finish() != FileStatus::Ok)) {
+        ::_exit(101);
+      }
+      ::_exit(static_cast<int>(printer.status));
+    }
+    int reader = -1;
+    if (c.readerComes) {
+      std::this_thread::sleep_for(100ms);
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // The printer has gone: what it wrote waits in the FIFO.
+    char bytes[16] = {};
+    const ssize_t got = reader >= 0 ? ::read(reader, bytes, sizeof bytes) : 0;
+    const std::string received(bytes, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (reader >= 0) ::close(reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.status));
+    EXPECT_EQ(received, c.readerComes ? "page" : "");
+    if (!c.readerComes) {
+      EXPECT_GE(Clock::now() - started, kPatience);
+    }
   }
 }
 
