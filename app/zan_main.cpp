@@ -13,7 +13,8 @@ int main() {
   const zan::platform::TerminationRequests termination;
   try {
     zan::platform::SdlHost host(&termination);
-    auto files = zan::platform::PosixFileLayer::fromEnvironment();
+    // A printer that takes its time waits in the window's own wait: it repaints, and a close ends it.
+    auto files = zan::platform::PosixFileLayer::fromEnvironment(&host);
     return zan::calculator::runCalculator(host, files);
   } catch (const zan::platform::WindowUnavailable& failure) {
     std::fprintf(stderr, "zan: cannot open the window (%s)\n", failure.what());

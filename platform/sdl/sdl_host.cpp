@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kTitle = "ZAN Tank Calculator";
 // While the interpreter writes, the screen is shown at most this often (about a display frame).
 constexpr std::chrono::milliseconds kFrameInterval{16};
+// How much of the interpreter's output is drawn between two looks at the clock.
+constexpr size_t kShowSlice = 4096;
 
 uint32_t videoWithHints(bool ownSignalHandling) {
   // Termination signals are then ours: SDL's handlers would not know about a hang-up.
@@ -222,8 +224,22 @@ InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
       },
       process.exitFd());
   using Clock = std::chrono::steady_clock;
-  auto lastFrame = Clock::now() - kFrameInterval;
+  // Frames keep to a grid of kFrameInterval while output flows; the cursor stays marked after a frame
+  // until more output is drawn, so the screen a wait shows is never presented twice.
+  auto nextFrame = Clock::now();
   bool unshown = false;  // output drawn since the last frame
+  bool marked = false;   // the cursor is marked (beforeWait called, afterWait not yet)
+  const auto frame = [&] {
+    console.beforeWait();
+    marked = true;
+    unshown = false;
+    const auto now = Clock::now();
+    nextFrame = nextFrame + kFrameInterval > now ? nextFrame + kFrameInterval : now + kFrameInterval;
+  };
+  const auto unmark = [&] {
+    if (marked) console.afterWait();
+    marked = false;
+  };
   for (;;) {
     // Events between chunks: typed keys reach the interpreter and a close acts, whatever it writes.
     SDL_Event event{};
@@ -231,41 +247,42 @@ InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
     sendTypedKeys(process.inputFd());
     noticeTermination();
     if (closed_) {
+      unmark();
       reader.stop();
       process.terminate();
       return InterpreterOutcome::WindowClosed;
     }
     const std::string output = reader.take();
-    if (!output.empty()) {
-      console.show(output);
+    // In slices, so a frame that falls due while a backlog is drawn is not held up by the rest.
+    for (std::string_view rest = output; !rest.empty();) {
+      const std::string_view slice = rest.substr(0, kShowSlice);
+      rest.remove_prefix(slice.size());
+      unmark();
+      console.show(slice);
       unshown = true;
-    }
-    const auto now = Clock::now();
-    if (unshown && now - lastFrame >= kFrameInterval) {
-      console.beforeWait();
-      console.afterWait();
-      lastFrame = now;
-      unshown = false;
+      if (Clock::now() >= nextFrame) frame();
     }
     if (!output.empty()) continue;
     if (reader.ended()) break;
     if (unshown) {
       // Output came soon after the last frame: it is shown at the next frame's time, with whatever
       // else has come by then.
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastFrame + kFrameInterval - now);
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<int64_t>(left.count(), 1))) != 0)
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Clock::now()).count();
+      if (left <= 0) {
+        frame();
+      } else if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) {
         handle(event);
+      }
       continue;
     }
-    console.beforeWait();
-    lastFrame = Clock::now();
+    if (!marked) frame();
     if (SDL_WaitEvent(&event) == 0) {
       closed_ = true;
     } else {
       handle(event);
     }
-    console.afterWait();
   }
+  unmark();
   process.wait();
   return InterpreterOutcome::Exited;
 }

@@ -265,7 +265,7 @@ TEST_F(WindowFaultsTest, TheWindowManagersCloseMessageAtAnAnswerClosesTheWindow)
   expectOrderlyEnd();
 }
 
-TEST_F(WindowFaultsTest, ASignalWhilePrintingLetsThePrintFinishAndEndsAtTheNextWait) {
+TEST_F(WindowFaultsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProgram) {
   takeSnapshots();
   for (const Signal& signal : kTerminationSignals) {
     SCOPED_TRACE(signal.name);
@@ -283,10 +283,14 @@ TEST_F(WindowFaultsTest, ASignalWhilePrintingLetsThePrintFinishAndEndsAtTheNextW
     type("w");
     key("Return");
     program_->signal(signal.number);
-    const std::string printed = fifo.read(fifo.fillerBytes() + northlandReport().size());
-    EXPECT_EQ(printed.substr(std::min(printed.size(), fifo.fillerBytes())), northlandReport());
     expectOrderlyEnd();
     EXPECT_EQ(entries(work_), std::vector<std::string>{});
+    // The print was abandoned where it stood; the program has ended, so all it wrote is there.
+    const std::string printed =
+        fifo.read(fifo.fillerBytes() + northlandReport().size(), std::chrono::milliseconds(100));
+    const std::string report = printed.substr(std::min(printed.size(), fifo.fillerBytes()));
+    EXPECT_LT(report.size(), northlandReport().size());
+    EXPECT_EQ(report, northlandReport().substr(0, report.size()));
   }
 }
 
@@ -530,6 +534,77 @@ TEST_F(WindowInterpreterTest, AnInterpreterThatClosedItsOutputIsWaitedForAndTheC
   const auto taken = timeToEnd([this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); });
   EXPECT_LT(taken, seconds(3));
   EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
+}
+
+// ---- a printer that never takes the report --------------------------------------------------------
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = readFile(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent && state != 'Z') children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+TEST_F(WindowInterpreterTest, WhileAPrintWaitsTheWindowRepaintsAndTheCloseButtonOrASignalEndsIt) {
+  takeSnapshots();
+  struct Printer {
+    const char* what;
+    std::string setting;
+  };
+  const fs::path fifo = dir_ / "unread-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::vector<Printer> printers = {
+      {"a FIFO nobody reads", fifo.string()},
+      {"a command that neither reads nor exits", "|sleep 10000 & sleep 10000"},
+  };
+  struct Ending {
+    const char* what;
+    std::function<void()> end;
+  };
+  const std::vector<Ending> endings = {
+      {"the close button", [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); }},
+      {"SIGTERM", [this] { program_->signal(SIGTERM); }},
+  };
+  for (const Printer& printer : printers) {
+    for (const Ending& ending : endings) {
+      SCOPED_TRACE(std::string(printer.what) + ", ended by " + ending.what);
+      window_.clear();
+      ASSERT_TRUE(startZan({"ZAN_PRINTER=" + printer.setting}));
+      typeToTheMenu();
+      ASSERT_TRUE(shows("menu"));
+      type("p");
+      key("Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      ASSERT_FALSE(program_->waitFor(std::chrono::milliseconds(0)).has_value());
+      // Hidden and shown again, the window must draw itself anew while the print waits.
+      runCapturing({xdotool_, "windowunmap", "--sync", window_}, xEnvironment());
+      runCapturing({xdotool_, "windowmap", "--sync", window_}, xEnvironment());
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const std::string shot = runCapturing({import_, "-window", window_, "txt:-"}, xEnvironment()).output;
+      EXPECT_NE(shot.find("#FFFFFF"), std::string::npos) << "the window stayed blank while the print waited";
+      const std::vector<pid_t> commands = childrenOf(program_->pid());
+      const auto taken = timeToEnd(ending.end);
+      EXPECT_LT(taken, seconds(3));
+      std::cout << ending.what << " ended a print to " << printer.what << " and zan in "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms\n";
+      for (const pid_t command : commands) {
+        EXPECT_FALSE(faults::isRunning(command)) << "the printer command still runs";
+        EXPECT_EQ(faults::livingMembersOfGroup(command), std::vector<pid_t>{})
+            << "what the printer command started still runs";
+      }
+    }
+  }
 }
 
 }  // namespace
