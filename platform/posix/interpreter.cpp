@@ -52,51 +52,6 @@ std::string chooseInterpreter(char** environment) {
   return "/bin/sh";
 }
 
-ExitWatch::~ExitWatch() {
-  close();
-}
-
-bool ExitWatch::watch(pid_t pid) {
-  close();
-#ifdef SYS_pidfd_open
-  fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd_ >= 0) {
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    return true;
-  }
-#endif
-  int ends[2] = {-1, -1};
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-  fd_ = ends[0];
-  threadWrite_ = ends[1];
-  const int write = ends[1];
-  thread_ = std::thread([pid, write] {
-    siginfo_t info{};
-    // WNOWAIT leaves the child to be reaped by whoever waits for it.
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    ::close(write);  // the read end sees its end: readable
-  });
-  return true;
-}
-
-bool ExitWatch::waitExited(int milliseconds) const {
-  if (fd_ < 0) return false;
-  for (;;) {
-    pollfd watched{fd_, POLLIN, 0};
-    const int ready = ::poll(&watched, 1, milliseconds);
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0;
-  }
-}
-
-void ExitWatch::close() {
-  if (thread_.joinable()) thread_.join();
-  threadWrite_ = -1;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 void resetSignalsInChild() {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -110,7 +65,7 @@ void resetSignalsInChild() {
 }
 
 InterpreterProcess::~InterpreterProcess() {
-  if (pid_ > 0) terminate();
+  terminate();
   closeOutput();
 }
 
@@ -183,7 +138,7 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     ::close(errorPipe[0]);
     return outcomeOf(forkError);
   }
-  pid_ = pid;
+  group_.emplace(pid);
   int execError = 0;
   ssize_t got = -1;
   do {
@@ -195,43 +150,19 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     closeOutput();
     return outcomeOf(execError);
   }
-  exitWatch_.watch(pid);
   return InterpreterOutcome::Exited;
 }
 
 void InterpreterProcess::wait() {
-  if (pid_ <= 0) return;
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  exitWatch_.close();
+  if (group_) group_->reap();
+  group_.reset();
 }
 
 void InterpreterProcess::terminate() {
-  if (pid_ <= 0) return;
-  ::kill(-pid_, SIGHUP);
-  ::kill(pid_, SIGHUP);
-  ::kill(-pid_, SIGCONT);
+  if (!group_) return;
   closeOutput();
-  // A program that ignores the hang-up gets half a second before it is killed.
-  bool exited = exitWatch_.waitExited(500);
-  if (exitWatch_.fd() < 0) {
-    for (int tries = 0; tries < 50 && !exited; ++tries) {
-      int status = 0;
-      const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
-        pid_ = -1;
-        return;
-      }
-      ::usleep(10 * 1000);
-    }
-  }
-  if (!exited) {
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-  }
-  wait();
+  group_->end();
+  group_.reset();
 }
 
 InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment,

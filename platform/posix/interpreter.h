@@ -4,10 +4,11 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/host.h"
+#include "platform/posix/process_group.h"
 #include "platform/posix/termination.h"
 
 namespace zan::platform {
@@ -15,31 +16,6 @@ namespace zan::platform {
 /// The interpreter to run: the value of the first environment entry that begins with exactly
 /// "COMSPEC="; else "/COMMAND.COM" where that file exists; else $SHELL; else "/bin/sh".
 std::string chooseInterpreter(char** environment);
-
-/// Tells when a child process has exited, through a descriptor that can be polled: a process
-/// descriptor where the system has them, else a helper thread that waits for the exit without
-/// reaping the child.
-class ExitWatch {
- public:
-  ExitWatch() = default;
-  ~ExitWatch();
-  ExitWatch(const ExitWatch&) = delete;
-  ExitWatch& operator=(const ExitWatch&) = delete;
-
-  /// Watches `pid` (a child of this process); false when no descriptor could be made.
-  bool watch(pid_t pid);
-  /// Readable once the child has exited; -1 before `watch` or when it failed.
-  [[nodiscard]] int fd() const { return fd_; }
-  /// Waits up to `milliseconds` (-1: no limit) for the exit; true when it has happened.
-  bool waitExited(int milliseconds) const;
-  /// Ends the watch; the child must have been reaped or be sure to exit.
-  void close();
-
- private:
-  int fd_ = -1;
-  int threadWrite_ = -1;
-  std::thread thread_;
-};
 
 /// For a child process between fork and exec: every signal at its default disposition and none
 /// blocked, whatever this program inherited or set, as a terminal gives its shell. Async-signal-safe.
@@ -67,19 +43,19 @@ class InterpreterProcess {
   [[nodiscard]] int inputFd() const { return io_ == Io::PseudoTerminal ? outputFd_ : -1; }
   /// A descriptor that becomes readable once the process has exited (it is not reaped by that), so
   /// the end is its exit, not the end of its output, which background jobs may hold open.
-  [[nodiscard]] int exitFd() const { return exitWatch_.fd(); }
+  [[nodiscard]] int exitFd() const { return group_ ? group_->exitFd() : -1; }
   /// Waits until the process has exited.
   void wait();
-  /// Hangs up on the process's group (a kill after half a second) and waits for it.
+  /// Hangs up on the process's group (a kill half a second later to whatever still runs) and
+  /// waits for it.
   void terminate();
 
  private:
   void closeOutput();
 
-  pid_t pid_ = -1;
+  std::optional<ProcessGroup> group_;
   int outputFd_ = -1;
   Io io_ = Io::OutputPipe;
-  ExitWatch exitWatch_;
 };
 
 /// Runs the interpreter with no input and its output shown on `console`, until it exits. A request

@@ -25,6 +25,10 @@ class ProcessGroup {
   ProcessGroup(const ProcessGroup&) = delete;
   ProcessGroup& operator=(const ProcessGroup&) = delete;
 
+  /// A descriptor that becomes readable once the leader has ended (it is not reaped by that), for
+  /// waits of one's own; -1 where the system has no process descriptors.
+  [[nodiscard]] int exitFd() const { return pidFd_.get(); }
+
   /// Waits through `wait` until the leader has ended (Ready; it is not reaped yet), `deadline` has
   /// passed (TimedOut) or the program is asked to end (EndRequested).
   WaitOutcome awaitEnd(DescriptorWait& wait, Clock::time_point deadline);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -433,6 +434,20 @@ class WindowInterpreterTest : public WindowFaultsTest {
     return shell;
   }
 
+  // A way to end zan from outside: the close button, or one of the termination signals.
+  struct Ending {
+    std::string what;
+    std::function<void()> end;
+  };
+  // The close button and then each of `signals`.
+  std::vector<Ending> endings(const std::vector<int>& signals) {
+    std::vector<Ending> result = {
+        {"the close button", [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); }}};
+    for (const int number : signals)
+      result.push_back({::strsignal(number), [this, number] { program_->signal(number); }});
+    return result;
+  }
+
   // How long zan takes to end after `end` ran, expecting an orderly end.
   faults::Clock::duration timeToEnd(const std::function<void()>& end) {
     const auto start = faults::Clock::now();
@@ -488,16 +503,7 @@ TEST_F(WindowInterpreterTest, AFloodKeepsMemoryFlatAndTheKeysReachTheInterpreter
 
 TEST_F(WindowInterpreterTest, TheCloseButtonOrASignalEndsAFloodAndTheProgramAtOnce) {
   takeSnapshots();
-  struct Ending {
-    const char* what;
-    std::function<void()> end;
-  };
-  const std::vector<Ending> endings = {
-      {"the close button", [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); }},
-      {"SIGTERM", [this] { program_->signal(SIGTERM); }},
-      {"SIGHUP", [this] { program_->signal(SIGHUP); }},
-  };
-  for (const Ending& ending : endings) {
+  for (const Ending& ending : endings({SIGTERM, SIGHUP})) {
     SCOPED_TRACE(ending.what);
     const pid_t shell = enterInterpreter(kFlood);
     ASSERT_GT(shell, 0);
@@ -568,16 +574,8 @@ TEST_F(WindowInterpreterTest, WhileAPrintWaitsTheWindowRepaintsAndTheCloseButton
       {"a FIFO nobody reads", fifo.string()},
       {"a command that neither reads nor exits", "|sleep 10000 & sleep 10000"},
   };
-  struct Ending {
-    const char* what;
-    std::function<void()> end;
-  };
-  const std::vector<Ending> endings = {
-      {"the close button", [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); }},
-      {"SIGTERM", [this] { program_->signal(SIGTERM); }},
-  };
   for (const Printer& printer : printers) {
-    for (const Ending& ending : endings) {
+    for (const Ending& ending : endings({SIGTERM})) {
       SCOPED_TRACE(std::string(printer.what) + ", ended by " + ending.what);
       window_.clear();
       ASSERT_TRUE(startZan({"ZAN_PRINTER=" + printer.setting}));
