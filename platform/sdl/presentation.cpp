@@ -17,6 +17,45 @@ int openingScale(int usableWidth, int usableHeight) {
   return room ? 2 : 1;
 }
 
+std::vector<PixelRect> marginsAround(const PixelRect& place, int outputWidth, int outputHeight) {
+  std::vector<PixelRect> margins;
+  const int top = std::max(place.y, 0);
+  const int bottom = std::min(place.y + place.height, outputHeight);
+  if (top > 0) margins.push_back({0, 0, outputWidth, top});
+  if (bottom < outputHeight) margins.push_back({0, bottom, outputWidth, outputHeight - bottom});
+  if (place.x > 0) margins.push_back({0, top, place.x, bottom - top});
+  if (place.x + place.width < outputWidth)
+    margins.push_back({place.x + place.width, top, outputWidth - place.x - place.width, bottom - top});
+  return margins;
+}
+
+namespace {
+
+bool isSet(std::optional<std::string_view> value) {
+  return value && !value->empty() && *value != "0" && *value != "false";
+}
+
+bool isOneOf(std::optional<std::string_view> value, std::initializer_list<std::string_view> names) {
+  return value && std::find(names.begin(), names.end(), *value) != names.end();
+}
+
+}  // namespace
+
+RendererChoice chooseRenderer(const GraphicsSetting& setting) {
+  if (setting.renderDriver && !setting.renderDriver->empty()) return RendererChoice::Users;
+  if (isSet(setting.alwaysSoftware)) return RendererChoice::Software;
+  if (isOneOf(setting.galliumDriver, {"llvmpipe", "softpipe", "swr"})) return RendererChoice::Software;
+  if (isOneOf(setting.loaderOverride, {"swrast", "kms_swrast"})) return RendererChoice::Software;
+  if (!setting.renderNode) return RendererChoice::Software;
+  // An X display on another machine draws OpenGL indirectly, without this machine's GPU.
+  const bool wayland = setting.waylandDisplay && !setting.waylandDisplay->empty();
+  if (!wayland && setting.display && !setting.display->empty() && setting.display->front() != ':' &&
+      !setting.display->starts_with("unix:")) {
+    return RendererChoice::Software;
+  }
+  return RendererChoice::Accelerated;
+}
+
 PixelRect fitRaster(int outputWidth, int outputHeight) {
   const int factor = std::max(1, std::min(outputWidth / kRasterWidth, outputHeight / kRasterHeight));
   const int width = kRasterWidth * factor;

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -26,6 +29,35 @@ int openingScale(int usableWidth, int usableHeight);
 /// Where the raster goes in an output of `outputWidth` × `outputHeight` pixels: scaled by the
 /// largest whole factor that fits (at least 1) and centred; it overhangs an output smaller than it.
 PixelRect fitRaster(int outputWidth, int outputHeight);
+
+/// The rectangles of an output of `outputWidth` × `outputHeight` pixels that `place` leaves
+/// uncovered (the black margins), none where the raster covers it all.
+std::vector<PixelRect> marginsAround(const PixelRect& place, int outputWidth, int outputHeight);
+
+/// Which renderer the window draws with.
+enum class RendererChoice {
+  Accelerated,  ///< the system's accelerated renderer (a GPU)
+  Software,     ///< SDL's own software renderer, without OpenGL behind its window surface
+  Users,        ///< the one SDL_RENDER_DRIVER names: the user's setting always wins
+};
+
+/// What a graphics driver would do here, as far as it can be told without loading one.
+struct GraphicsSetting {
+  /// The value of each environment variable that matters, or nothing where it is unset.
+  std::optional<std::string_view> renderDriver;    // SDL_RENDER_DRIVER
+  std::optional<std::string_view> alwaysSoftware;  // LIBGL_ALWAYS_SOFTWARE
+  std::optional<std::string_view> galliumDriver;   // GALLIUM_DRIVER
+  std::optional<std::string_view> loaderOverride;  // MESA_LOADER_DRIVER_OVERRIDE
+  std::optional<std::string_view> display;         // DISPLAY
+  std::optional<std::string_view> waylandDisplay;  // WAYLAND_DISPLAY
+  /// Whether the machine has a DRI render node (/dev/dri/renderD*), the way to a GPU.
+  bool renderNode = false;
+};
+
+/// The software renderer where the accelerated one would only be a software rasteriser in
+/// disguise (no render node, a software driver asked for, an X display on another machine); the
+/// accelerated one otherwise.
+RendererChoice chooseRenderer(const GraphicsSetting& setting);
 
 /// The 16 palette colours as 0xAARRGGBB, opaque, each component expanded to 8 bits.
 std::array<uint32_t, 16> paletteArgb();

@@ -3,11 +3,14 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/posix/interpreter.h"
 #include "platform/posix/output_reader.h"
@@ -38,6 +41,29 @@ uint32_t videoWithHints(bool ownSignalHandling) {
   return SDL_INIT_VIDEO;
 }
 
+// The environment and machine as the renderer choice needs them; no graphics driver is loaded.
+GraphicsSetting graphicsSetting() {
+  const auto variable = [](const char* name) -> std::optional<std::string_view> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string_view(value);
+  };
+  GraphicsSetting setting;
+  setting.renderDriver = variable(SDL_HINT_RENDER_DRIVER);
+  setting.alwaysSoftware = variable("LIBGL_ALWAYS_SOFTWARE");
+  setting.galliumDriver = variable("GALLIUM_DRIVER");
+  setting.loaderOverride = variable("MESA_LOADER_DRIVER_OVERRIDE");
+  setting.display = variable("DISPLAY");
+  setting.waylandDisplay = variable("WAYLAND_DISPLAY");
+  if (DIR* devices = ::opendir("/dev/dri")) {
+    while (const dirent* entry = ::readdir(devices)) {
+      if (std::string_view(entry->d_name).starts_with("renderD")) setting.renderNode = true;
+    }
+    ::closedir(devices);
+  }
+  return setting;
+}
+
 [[noreturn]] void fail(const std::string& what) {
   throw WindowUnavailable(what + ": " + SDL_GetError());
 }
@@ -53,8 +79,13 @@ SdlHost::SdlHost(const TerminationRequests* termination)
       palette_(paletteArgb()),
       consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
       windowIsConsole_(!isRedirected(1)),
-      termination_(termination) {
+      termination_(termination),
+      rendererChoice_(chooseRenderer(graphicsSetting())) {
   if (!video_.ok()) fail("no video");
+  if (rendererChoice_ == RendererChoice::Software) {
+    // Without this SDL backs even its software renderer's window surface with OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   ignoreStaleWindowMessages();
   SDL_Rect usable{};
   const int scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
@@ -63,14 +94,13 @@ SdlHost::SdlHost(const TerminationRequests* termination)
                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) fail("no window");
   SDL_SetWindowMinimumSize(window_.get(), kRasterWidth, kRasterHeight);
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (rendererChoice_ != RendererChoice::Software) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) fail("no renderer");
   recreateTexture();
   if (!texture_) fail("no texture");
   SDL_StartTextInput();
-  redraw();
-  SDL_ShowWindow(window_.get());
+  // The window is shown with the first frame, never black before it.
   if (termination_ != nullptr && termination_->wakeFd() >= 0) {
     // The signal handler may not touch SDL; this thread turns its wake-up into an event.
     terminationEvent_ = SDL_RegisterEvents(1);
@@ -102,6 +132,10 @@ void SdlHost::present(const Frame& frame, int firstRow, int lastRow) {
   firstRow = std::max(firstRow, 0);
   lastRow = std::min(lastRow, kRasterHeight - 1);
   if (firstRow <= lastRow) uploadRows(firstRow, lastRow);
+  if (!shown_) {
+    SDL_ShowWindow(window_.get());
+    shown_ = true;
+  }
   redraw();
 }
 
@@ -116,15 +150,23 @@ void SdlHost::uploadRows(int firstRow, int lastRow) {
 }
 
 void SdlHost::redraw() {
+  // Nothing is shown before the first frame: the window would flash black.
+  if (!shown_ || frame_.pixels == nullptr) return;
   SDL_Renderer* renderer = renderer_.get();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
   int width = 0;
   int height = 0;
-  if (frame_.pixels != nullptr && texture_ && SDL_GetRendererOutputSize(renderer, &width, &height) == 0) {
+  if (texture_ && SDL_GetRendererOutputSize(renderer, &width, &height) == 0) {
     const PixelRect place = fitRaster(width, height);
+    // Only the margins are cleared; the picture covers the rest.
+    std::vector<SDL_Rect> margins;
+    for (const PixelRect& margin : marginsAround(place, width, height))
+      margins.push_back({margin.x, margin.y, margin.width, margin.height});
+    if (!margins.empty()) SDL_RenderFillRects(renderer, margins.data(), static_cast<int>(margins.size()));
     const SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+  } else {
+    SDL_RenderClear(renderer);
   }
   SDL_RenderPresent(renderer);
 }

@@ -14,6 +14,7 @@
 #include "platform/posix/termination.h"
 #include "platform/sdl/beeper.h"
 #include "platform/sdl/key_translator.h"
+#include "platform/sdl/presentation.h"
 #include "platform/sdl/sdl_handles.h"
 
 union SDL_Event;
@@ -84,6 +85,8 @@ class SdlHost final : public Host, public DescriptorWait {
   bool consoleIsInteractive_ = false;
   bool windowIsConsole_ = false;
   const TerminationRequests* termination_ = nullptr;
+  RendererChoice rendererChoice_ = RendererChoice::Accelerated;
+  bool shown_ = false;  // the window is shown with the first frame
   uint32_t terminationEvent_ = 0;
   // Last, so it stops before the window and SDL go.
   std::unique_ptr<OutputReader> terminationWatch_;

@@ -88,7 +88,8 @@ std::string windowProgram() {
 }
 
 // Which of SDL's renderers the window uses.
-enum class Renderer { Default, Software };
+// The renderer zan chooses, or one named through SDL_RENDER_DRIVER.
+enum class Renderer { Default, Software, OpenGl };
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -186,6 +187,7 @@ class WindowTest : public ::testing::Test {
       settings.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
       settings.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
     } else {
+      if (renderer == Renderer::OpenGl) settings.push_back("SDL_RENDER_DRIVER=opengl");
       // The GL driver is unloaded before leaks are counted and its leftovers cannot be told from
       // ours; leaks are looked for in the software renderer's run.
       settings.push_back("ASAN_OPTIONS=" + asanOptions + "detect_leaks=0");
@@ -290,6 +292,19 @@ TEST_F(WindowTest, TheInterpreterRunsInTheWindowAndTakesTheKeysTyped) {
   stages.push_back({"the report after the interpreter",
                     {text("d"), enter(), awaitFile(ready), windowText("exit"), key("Return", "")}});
   playStages(stages, 1);
+}
+
+TEST_F(WindowTest, BothRenderersShowTheSamePicturesAtOnceAndTwiceTheSize) {
+  for (const Renderer renderer : {Renderer::Software, Renderer::OpenGl}) {
+    SCOPED_TRACE(renderer == Renderer::Software ? "software renderer" : "OpenGL renderer");
+    for (const int factor : {1, 2}) {
+      SCOPED_TRACE(factor == 1 ? "once the size" : "twice the size");
+      VirtualDisplay server(*findProgram("Xvfb"), factor == 1 ? 800 : 1920, factor == 1 ? 600 : 1200);
+      ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+      display_ = server.display();
+      playStages(stagesToTheMenu(), factor, renderer);
+    }
+  }
 }
 
 TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {

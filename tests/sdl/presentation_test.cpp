@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace zan::platform {
@@ -71,6 +72,79 @@ TEST(PresentationTest, OnlyTheChangedRowsAreExpandedAndThePitchIsKept) {
         ASSERT_EQ(pixel, kUntouched) << "row " << row << " x " << x;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace zan::platform
+
+namespace zan::platform {
+namespace {
+
+TEST(PresentationTest, OnlyTheMarginsAroundThePictureAreCleared) {
+  struct Case {
+    const char* what;
+    int width;
+    int height;
+    std::vector<PixelRect> margins;
+  };
+  const Case cases[] = {
+      {"exactly once the raster", 640, 480, {}},
+      {"exactly twice", 1280, 960, {}},
+      {"wider", 800, 480, {{0, 0, 80, 480}, {720, 0, 80, 480}}},
+      {"taller", 640, 600, {{0, 0, 640, 60}, {0, 540, 640, 60}}},
+      {"both", 700, 500, {{0, 0, 700, 10}, {0, 490, 700, 10}, {0, 10, 30, 480}, {670, 10, 30, 480}}},
+      {"smaller than the raster", 600, 400, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(marginsAround(fitRaster(c.width, c.height), c.width, c.height), c.margins);
+  }
+}
+
+TEST(PresentationTest, TheSoftwareRendererWhereTheAcceleratedOneWouldBeSoftwareToo) {
+  struct Case {
+    const char* what;
+    std::function<void(GraphicsSetting&)> change;  // from a GPU on the local display
+    RendererChoice choice;
+  };
+  using enum RendererChoice;
+  const Case cases[] = {
+      {"a GPU on the local display", [](GraphicsSetting&) {}, Accelerated},
+      {"no render node", [](GraphicsSetting& s) { s.renderNode = false; }, Software},
+      {"software GL asked for", [](GraphicsSetting& s) { s.alwaysSoftware = "1"; }, Software},
+      {"software GL switched off", [](GraphicsSetting& s) { s.alwaysSoftware = "0"; }, Accelerated},
+      {"the llvmpipe driver", [](GraphicsSetting& s) { s.galliumDriver = "llvmpipe"; }, Software},
+      {"a GPU driver by name", [](GraphicsSetting& s) { s.galliumDriver = "radeonsi"; }, Accelerated},
+      {"the swrast loader", [](GraphicsSetting& s) { s.loaderOverride = "swrast"; }, Software},
+      {"a display on another machine", [](GraphicsSetting& s) { s.display = "far.example:10.0"; }, Software},
+      {"the local socket by name", [](GraphicsSetting& s) { s.display = "unix:0"; }, Accelerated},
+      {"Wayland beside a remote X display",
+       [](GraphicsSetting& s) {
+         s.display = "far.example:10.0";
+         s.waylandDisplay = "wayland-0";
+       },
+       Accelerated},
+      {"the user's renderer, even without a GPU",
+       [](GraphicsSetting& s) {
+         s.renderNode = false;
+         s.renderDriver = "opengl";
+       },
+       Users},
+      {"an empty renderer setting",
+       [](GraphicsSetting& s) {
+         s.renderNode = false;
+         s.renderDriver = "";
+       },
+       Software},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsSetting setting;
+    setting.display = ":0";
+    setting.renderNode = true;
+    c.change(setting);
+    EXPECT_EQ(chooseRenderer(setting), c.choice);
   }
 }
 
