@@ -13,17 +13,26 @@ constexpr size_t kBaseLength = 8;
 
 }  // namespace
 
-void printReport(console::OutputChannels& channels, EmpireFigures& figures) {
-  channels.openForOutput(kPrinterName, kReportChannel);
-  writeReport(channels, kReportChannel, figures);
+namespace {
+
+// The report goes out as one write: the printer takes it in one piece instead of some eighty.
+void sendReport(console::OutputChannels& channels, std::string_view name, EmpireFigures& figures) {
+  console::CollectedText report;
+  writeReport(report, kReportChannel, figures);
+  channels.openForOutput(name, kReportChannel);
+  channels.writeText(kReportChannel, report.text());
   channels.closeChannel(kReportChannel);
+}
+
+}  // namespace
+
+void printReport(console::OutputChannels& channels, EmpireFigures& figures) {
+  sendReport(channels, kPrinterName, figures);
 }
 
 std::string saveReport(console::OutputChannels& channels, EmpireFigures& figures) {
   std::string fileName = reportFileName(figures.empireName);
-  channels.openForOutput(fileName, kReportChannel);
-  writeReport(channels, kReportChannel, figures);
-  channels.closeChannel(kReportChannel);
+  sendReport(channels, fileName, figures);
   return fileName;
 }
 

@@ -101,8 +101,13 @@ void OutputChannels::writeText(int channel, std::string_view text) {
 
 void OutputChannels::writeBlanks(int channel, int32_t count) {
   bound(channel);
-  if (count <= 0) return;
-  send(channel, std::string(static_cast<size_t>(count % kBlanksModulus), ' '));
+  const std::string blanks = blanksFor(count);
+  if (!blanks.empty()) send(channel, blanks);
+}
+
+std::string blanksFor(int32_t count) {
+  if (count <= 0) return {};
+  return std::string(static_cast<size_t>(count % kBlanksModulus), ' ');
 }
 
 void OutputChannels::writeLineEnd(int channel) {

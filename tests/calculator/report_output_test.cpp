@@ -20,6 +20,7 @@
 
 #include "console/run_time_error.h"
 #include "platform/posix/posix_file_layer.h"
+#include "tests/support/fake_file_layer.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/northland.h"
 #include "tests/support/northland_figures.h"
@@ -204,6 +205,21 @@ TEST_F(ReportOutputTest, AMissingDirectoryIsPathNotFound) {
   figures.empireName = "Gone\\Rome";
   EXPECT_EQ(raisedMessage([&] { saveReport(channels, figures); }), "Path not found");
   EXPECT_TRUE(entries(dir).empty());
+}
+
+TEST_F(ReportOutputTest, ThePrinterAndTheFileLayerAreHandedTheReportInOneWrite) {
+  testing::FakeFileLayer layer;
+  layer.current = dir.string();
+  console::OutputChannels counted{layer};
+  printReport(counted, figures);
+  ASSERT_EQ(layer.opened.size(), 1u);
+  EXPECT_EQ(layer.opened[0]->writes, std::vector<std::string>{testing::northlandReport()});
+  EXPECT_TRUE(layer.opened[0]->finished);
+  // A file still goes out in the channel's 512-byte pieces.
+  saveReport(counted, figures);
+  ASSERT_EQ(layer.opened.size(), 2u);
+  EXPECT_EQ(layer.opened[1]->writes.size(), 2u);
+  EXPECT_EQ(layer.opened[1]->bytes(), testing::northlandReport());
 }
 
 TEST_F(ReportOutputTest, PrintingToAFileOrACommandGivesTheSavedLines) {
