@@ -15,7 +15,14 @@
 int main(int argc, char** argv) {
   zan::platform::ignoreWriteSignals();
   zan::platform::RunnerOptions options;
-  if (!zan::platform::parseRunnerArguments(argc, argv, options)) return 2;
+  switch (zan::platform::parseRunnerArguments(argc, argv, options)) {
+    case zan::platform::RunnerCommand::Run:
+      break;
+    case zan::platform::RunnerCommand::Exit:
+      return 0;
+    case zan::platform::RunnerCommand::BadUsage:
+      return 2;
+  }
   auto steps = zan::platform::loadKeyScript(options);
   if (!steps) return 2;
   // Only now: until the script is read nothing needs an orderly end, and a read from a pipe that

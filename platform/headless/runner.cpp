@@ -2,6 +2,7 @@
 #include "platform/headless/runner.h"
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,17 +44,71 @@ int readAll(int fd, std::string& bytes) {
 
 }  // namespace
 
-bool parseRunnerArguments(int argc, char** argv, RunnerOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if ((argument == "--keys" || argument == "--out") && i + 1 < argc) {
-      (argument == "--keys" ? options.keysPath : options.outputDirectory) = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: zan-headless [--keys FILE] [--out DIR]\n");
-      return false;
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: zan-headless [--keys FILE] [--out DIR]\n"
+    "Runs the ZAN tank calculator without a window, typing the keys of a key script, and writes\n"
+    "snapshots of the screen.\n"
+    "\n"
+    "  -k, --keys=FILE   the key script (default -, standard input)\n"
+    "  -o, --out=DIR     where snapshots go, made if missing (default ., the current directory)\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "\n"
+    "The key script is UTF-8 text; each character is one keystroke (a line break in it is not a\n"
+    "key: type {Enter}). Named keys stand in braces:\n"
+    "  {Enter} {Esc} {Backspace} {Tab} {Shift+Tab} {Del} {Ins} {Home} {End} {Left} {Right} {Up}\n"
+    "  {Down} {PgUp} {PgDn} {Ctrl+Left} {Ctrl+Right} {Ctrl+Home} {Ctrl+End} {Ctrl+PgUp} {Ctrl+PgDn}\n"
+    "  {F1} .. {F12}  {Ctrl+A} .. {Ctrl+Z}  {Alt+A} .. {Alt+Z}  {Alt+0} .. {Alt+9}  {Ctrl+Break}\n"
+    "  {Shift} {Ctrl} {Alt}   a modifier pressed alone (a key press that types nothing)\n"
+    "  {{                     a plain {\n"
+    "  {snap NAME}            write DIR/NAME.png (the 640 x 480 screen, a 16-colour PNG) and\n"
+    "                         DIR/NAME.txt (the 80 x 30 text grid, UTF-8)\n"
+    "Each key is typed when the calculator next waits for one. After the run, DIR/final.png and\n"
+    "DIR/final.txt show the last screen. Example: x{snap intro}Northland{Enter}\n"
+    "\n"
+    "Exit status: 0 after Q or a normal end; 1 after a run-time error (its report on standard\n"
+    "output); 2 for a wrong option or a key script that cannot be read or is refused (before anything\n"
+    "runs); 3 when the key script ran out while the calculator waited for a key; 130 after\n"
+    "{Ctrl+Break}.\n";
+
+}  // namespace
+
+RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options) {
+  static const option kOptions[] = {{"keys", required_argument, nullptr, 'k'},
+                                    {"out", required_argument, nullptr, 'o'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  optind = 1;
+  for (;;) {
+    const int found = ::getopt_long(argc, argv, "k:o:hV", kOptions, nullptr);
+    if (found == -1) break;
+    switch (found) {
+      case 'k':
+        options.keysPath = optarg;
+        break;
+      case 'o':
+        options.outputDirectory = optarg;
+        break;
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return RunnerCommand::Exit;
+      case 'V':
+        std::puts("zan-headless " ZAN_VERSION);
+        return RunnerCommand::Exit;
+      default:  // getopt_long has named the option in one line
+        std::fputs(kUsage, stderr);
+        return RunnerCommand::BadUsage;
     }
   }
-  return true;
+  if (optind < argc) {
+    std::fprintf(stderr, "zan-headless: unexpected argument '%s'\n", printableBytes(argv[optind]).c_str());
+    std::fputs(kUsage, stderr);
+    return RunnerCommand::BadUsage;
+  }
+  return RunnerCommand::Run;
 }
 
 std::optional<KeyScript> loadKeyScript(const RunnerOptions& options) {

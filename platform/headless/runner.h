@@ -15,8 +15,15 @@ struct RunnerOptions {
   std::string outputDirectory = ".";
 };
 
-/// Reads `--keys FILE` and `--out DIR`; says what is wrong on standard error and returns false.
-bool parseRunnerArguments(int argc, char** argv, RunnerOptions& options);
+/// What the command line asks for.
+enum class RunnerCommand {
+  Run,       ///< run the key script
+  Exit,      ///< --help or --version was answered on standard output: exit with 0
+  BadUsage,  ///< something is wrong; it was said on standard error with the usage: exit with 2
+};
+
+/// Reads `--keys FILE` (or -k), `--out DIR` (or -o), `--help` and `--version` in the usual GNU forms.
+RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options);
 
 /// Reads and checks the whole key script and makes the output directory; reports a failure on
 /// standard error (the system's reason for a file that cannot be read, the position of a fault in

@@ -12,9 +12,19 @@ constexpr int kDecorationAllowance = 40;
 }  // namespace
 
 int openingScale(int usableWidth, int usableHeight) {
-  const bool room =
-      usableWidth >= 2 * kRasterWidth && usableHeight >= 2 * kRasterHeight + kDecorationAllowance;
-  return room ? 2 : 1;
+  return std::max(
+      1, std::min(usableWidth / kRasterWidth, (usableHeight - kDecorationAllowance) / kRasterHeight));
+}
+
+PixelRect fillRaster(int outputWidth, int outputHeight) {
+  // Integer arithmetic: the side that limits the size is filled exactly.
+  int width = outputWidth;
+  int height = outputWidth * kRasterHeight / kRasterWidth;
+  if (height > outputHeight) {
+    height = outputHeight;
+    width = outputHeight * kRasterWidth / kRasterHeight;
+  }
+  return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
 std::vector<PixelRect> marginsAround(const PixelRect& place, int outputWidth, int outputHeight) {

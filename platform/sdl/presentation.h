@@ -22,9 +22,14 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-/// The factor the window opens at: 2 where a desktop area of `usableWidth` × `usableHeight` has
-/// room for twice the raster and a title bar, else 1.
+/// The factor the window opens at: the largest whole one for which the raster and a title bar fit
+/// a desktop area of `usableWidth` × `usableHeight` (2 on 1600 × 1200, 3 on 2560 × 1600, 4 on
+/// 3840 × 2160), at least 1.
 int openingScale(int usableWidth, int usableHeight);
+
+/// Where the raster goes when it fills an output of `outputWidth` × `outputHeight` pixels: as large
+/// as fits with its shape kept, centred.
+PixelRect fillRaster(int outputWidth, int outputHeight);
 
 /// Where the raster goes in an output of `outputWidth` × `outputHeight` pixels: scaled by the
 /// largest whole factor that fits (at least 1) and centred; it overhangs an output smaller than it.

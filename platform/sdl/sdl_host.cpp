@@ -70,33 +70,45 @@ GraphicsSetting graphicsSetting() {
 
 }  // namespace
 
-SdlHost::SdlHost(const TerminationRequests* termination)
+SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
     : video_(videoWithHints(termination != nullptr)),
       tonePlayedEvent_(SDL_RegisterEvents(1)),
       interpreterOutputEvent_(SDL_RegisterEvents(1)),
       descriptorReadyEvent_(SDL_RegisterEvents(1)),
       beeper_(tonePlayedEvent_),
+      options_(options),
       palette_(paletteArgb()),
       consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
       windowIsConsole_(!isRedirected(1)),
       termination_(termination),
       rendererChoice_(chooseRenderer(graphicsSetting())) {
   if (!video_.ok()) fail("no video");
+  // An off-screen driver would run the program invisibly, for ever.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
+    throw WindowUnavailable(
+        "no display: DISPLAY or WAYLAND_DISPLAY must name one that can be opened; start zan in a desktop "
+        "session");
+  }
   if (rendererChoice_ == RendererChoice::Software) {
     // Without this SDL backs even its software renderer's window surface with OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   ignoreStaleWindowMessages();
   SDL_Rect usable{};
-  const int scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
+  int scale = options_.scale;
+  if (scale <= 0) scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
+  const uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kRasterWidth * scale,
-                                 kRasterHeight * scale,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                 kRasterHeight * scale, flags));
   if (!window_) fail("no window");
-  SDL_SetWindowMinimumSize(window_.get(), kRasterWidth, kRasterHeight);
   if (rendererChoice_ != RendererChoice::Software) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) fail("no renderer");
+  // After the renderer, which may have made the window anew: the window manager keeps it at least
+  // as large as the picture.
+  SDL_SetWindowMinimumSize(window_.get(), kRasterWidth, kRasterHeight);
   recreateTexture();
   if (!texture_) fail("no texture");
   SDL_StartTextInput();
@@ -157,18 +169,43 @@ void SdlHost::redraw() {
   int width = 0;
   int height = 0;
   if (texture_ && SDL_GetRendererOutputSize(renderer, &width, &height) == 0) {
-    const PixelRect place = fitRaster(width, height);
+    const PixelRect place = options_.fill ? fillRaster(width, height) : fitRaster(width, height);
     // Only the margins are cleared; the picture covers the rest.
     std::vector<SDL_Rect> margins;
     for (const PixelRect& margin : marginsAround(place, width, height))
       margins.push_back({margin.x, margin.y, margin.width, margin.height});
     if (!margins.empty()) SDL_RenderFillRects(renderer, margins.data(), static_cast<int>(margins.size()));
-    const SDL_Rect target{place.x, place.y, place.width, place.height};
-    SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+    if (options_.fill) {
+      drawFilled(place);
+    } else {
+      const SDL_Rect target{place.x, place.y, place.width, place.height};
+      SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+    }
   } else {
     SDL_RenderClear(renderer);
   }
   SDL_RenderPresent(renderer);
+}
+
+void SdlHost::drawFilled(const PixelRect& place) {
+  SDL_Renderer* renderer = renderer_.get();
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  // Up by the next whole factor, crisp; then down to the window, smoothly, so no pixel blurs
+  // into more than its neighbour.
+  const int factor = std::max(1, (place.width + kRasterWidth - 1) / kRasterWidth);
+  if (!upscaled_ || upscaledFactor_ != factor) {
+    upscaled_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      kRasterWidth * factor, kRasterHeight * factor));
+    upscaledFactor_ = factor;
+    if (upscaled_) SDL_SetTextureScaleMode(upscaled_.get(), SDL_ScaleModeLinear);
+  }
+  if (!upscaled_ || SDL_SetRenderTarget(renderer, upscaled_.get()) != 0) {
+    SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+    return;
+  }
+  SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_RenderCopy(renderer, upscaled_.get(), nullptr, &target);
 }
 
 void SdlHost::toggleFullScreen() {
@@ -234,6 +271,7 @@ void SdlHost::handle(const SDL_Event& event) {
       }
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+      upscaled_.reset();
       recreateTexture();
       redraw();
       return;

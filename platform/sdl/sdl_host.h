@@ -26,6 +26,17 @@ struct WindowUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// How the window opens and shows the picture.
+struct WindowOptions {
+  /// The factor of 640 × 480 the window opens at; 0: the largest whole one the desktop has room for.
+  int scale = 0;
+  /// Fill the window (scaled up by the next whole factor, then smoothly down to the window) instead
+  /// of the largest whole factor that fits, centred.
+  bool fill = false;
+  /// Start in full screen.
+  bool fullScreen = false;
+};
+
 /// The machine as the window program sees it.
 class SdlHost final : public Host, public DescriptorWait {
  public:
@@ -33,7 +44,7 @@ class SdlHost final : public Host, public DescriptorWait {
   /// size where the desktop has room. Throws WindowUnavailable when it cannot. A request recorded
   /// by `termination` (when given) wakes the event wait and counts as closing the window; SDL's
   /// own signal handlers are then left out.
-  explicit SdlHost(const TerminationRequests* termination = nullptr);
+  explicit SdlHost(const TerminationRequests* termination = nullptr, WindowOptions options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -65,6 +76,7 @@ class SdlHost final : public Host, public DescriptorWait {
   void uploadRows(int firstRow, int lastRow);
   void redraw();
   void recreateTexture();
+  void drawFilled(const PixelRect& place);
   void toggleFullScreen();
   void sendTypedKeys(int inputFd);
   void noticeTermination();
@@ -77,6 +89,10 @@ class SdlHost final : public Host, public DescriptorWait {
   WindowHandle window_;
   RendererHandle renderer_;
   TextureHandle texture_;
+  // For a filled window: the raster scaled up by a whole factor, then drawn smoothly to the window.
+  TextureHandle upscaled_;
+  int upscaledFactor_ = 0;
+  WindowOptions options_;
   KeyTranslator translator_;
   std::deque<KeyEvent> pending_;
   std::array<uint32_t, 16> palette_{};

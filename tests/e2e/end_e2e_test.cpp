@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/headless_run.h"
 
@@ -84,6 +85,48 @@ TEST(EndEndToEndTest, KeyScriptRefusalsComeBeforeTheProgramStarts) {
   EXPECT_NE(run.standardError.find("line 1, column 4"), std::string::npos) << run.standardError;
   struct stat info {};
   EXPECT_NE(::stat((run.directory + "/final.png").c_str(), &info), 0);
+}
+
+TEST(EndEndToEndTest, TheRunnersCommandLineHasHelpVersionAndSaysWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> output;  // what standard output holds
+    std::string error;                // what standard error holds
+  };
+  const std::vector<Case> cases = {
+      // The help is enough to write a script from: the key names, the snapshots, every status.
+      {{"--help"},
+       0,
+       {"Usage: zan-headless", "{Enter}", "{Ctrl+Break}", "{snap NAME}", "final.png", "final.txt", "0 after",
+        "1 after", "2 for", "3 when", "130 after"},
+       ""},
+      {{"--version"}, 0, {"zan-headless " ZAN_VERSION "\n"}, ""},
+      {{"--keys"}, 2, {}, "option '--keys' requires an argument"},
+      {{"--frobnicate"}, 2, {}, "unrecognized option '--frobnicate'"},
+      {{"--keys=keys.txt", "stray"}, 2, {}, "zan-headless: unexpected argument 'stray'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const HeadlessRun run = runHeadlessWithArguments("Q", c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    for (const std::string& part : c.output)
+      EXPECT_NE(run.standardOutput.find(part), std::string::npos)
+          << part << " is not in " << run.standardOutput;
+    if (c.output.empty()) {
+      EXPECT_EQ(run.standardOutput, "");
+    }
+    EXPECT_NE(run.standardError.find(c.error), std::string::npos) << run.standardError;
+    if (c.status == 2) {
+      EXPECT_NE(run.standardError.find("\nUsage: zan-headless"), std::string::npos);
+    }
+  }
+  // The GNU forms of the options all play the script, to its end (status 3: it ran out at the entry).
+  for (const std::vector<std::string>& forms : {std::vector<std::string>{"--keys=keys.txt", "--out=."},
+                                                {"-k", "keys.txt", "-o", "."},
+                                                {"--keys", "keys.txt"}}) {
+    EXPECT_EQ(runHeadlessWithArguments("xNorth", forms).status, 3) << forms.front();
+  }
 }
 
 }  // namespace

@@ -316,6 +316,62 @@ TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
       Renderer::Software);
 }
 
+TEST(WindowStartTest, WithNoDisplayAtAllZanSaysWhyInsteadOfRunningUnseen) {
+  // No display variable and no driver named: SDL would fall back on an off-screen driver.
+  const std::string window = windowProgram();
+  if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";
+  const std::string directory = makeDirectory();
+  ASSERT_FALSE(directory.empty());
+  ChildProcess zan({window}, environmentWith({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), {},
+                   directory + "/zan.err");
+  EXPECT_EQ(zan.waitFor(seconds(30)), 1);
+  EXPECT_NE(readFile(directory + "/zan.err").find("zan: cannot open the window (no display: "),
+            std::string::npos)
+      << readFile(directory + "/zan.err");
+}
+
+TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
+  const std::string window = windowProgram();
+  if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";
+  const std::string directory = makeDirectory();
+  ASSERT_FALSE(directory.empty());
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // what standard output begins with
+    std::string error;   // what standard error holds
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "Usage: zan [OPTION]...", ""},
+      {{"-h"}, 0, "Usage: zan [OPTION]...", ""},
+      {{"--version"}, 0, "zan " ZAN_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "unrecognized option '--bogus'"},
+      {{"--scale"}, 2, "", "option '--scale' requires an argument"},
+      {{"--scale=0"}, 2, "", "zan: invalid scale '0'"},
+      {{"--scale", "3x"}, 2, "", "zan: invalid scale '3x'"},
+      {{"--", "extra"}, 2, "", "zan: unexpected argument 'extra'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::vector<std::string> argv = {window};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ChildProcess zan(argv, environmentWith({}, {"DISPLAY", "WAYLAND_DISPLAY"}), directory + "/out",
+                     directory + "/err");
+    EXPECT_EQ(zan.waitFor(seconds(30)), c.status);
+    const std::string output = readFile(directory + "/out");
+    const std::string error = readFile(directory + "/err");
+    EXPECT_EQ(output.substr(0, c.output.size()), c.output);
+    if (c.output.empty()) {
+      EXPECT_EQ(output, "");
+    }
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    // A refusal names what is wrong in its first line and gives the usage after it.
+    if (c.status == 2) {
+      EXPECT_NE(error.find("\nUsage: zan [OPTION]..."), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(WindowStartTest, WithoutADisplayZanSaysWhyAndFails) {
   const std::string window = windowProgram();
   if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";

@@ -9,15 +9,16 @@
 namespace zan::platform {
 namespace {
 
-TEST(PresentationTest, TheWindowOpensAtTwiceTheRasterOnlyWhereItFits) {
+TEST(PresentationTest, TheWindowOpensAtTheLargestWholeScaleThatFits) {
   struct Case {
     int width;
     int height;
     int scale;
   };
   const Case cases[] = {
-      {800, 600, 1},   {1024, 768, 1},  {1366, 728, 1},  {1280, 960, 1},
-      {1280, 1000, 2}, {1920, 1040, 2}, {2560, 1400, 2}, {1279, 1200, 1},
+      {800, 600, 1},   {1024, 768, 1},  {1366, 728, 1},  {1280, 960, 1},  {1280, 1000, 2},
+      {1920, 1040, 2}, {2560, 1400, 2}, {1279, 1200, 1}, {1600, 1200, 2}, {2560, 1600, 3},
+      {3840, 2160, 4}, {3840, 2000, 4}, {3840, 1959, 3}, {640, 400, 1},   {0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
@@ -80,6 +81,22 @@ TEST(PresentationTest, OnlyTheChangedRowsAreExpandedAndThePitchIsKept) {
 
 namespace zan::platform {
 namespace {
+
+TEST(PresentationTest, FilledThePictureKeepsItsShapeAndIsCentred) {
+  struct Case {
+    int width;
+    int height;
+    PixelRect place;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},   {1000, 700, {33, 0, 933, 700}},     {1000, 900, {0, 75, 1000, 750}},
+      {1280, 960, {0, 0, 1280, 960}}, {3840, 2160, {480, 0, 2880, 2160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    EXPECT_EQ(fillRaster(c.width, c.height), c.place);
+  }
+}
 
 TEST(PresentationTest, OnlyTheMarginsAroundThePictureAreCleared) {
   struct Case {
