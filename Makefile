@@ -7,14 +7,13 @@ FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 
 .PHONY: run test build deps-run deps-test deps-fuzz bench fuzz format clean
 
-run: deps-run
-	cmake --preset dev
-	cmake --build --preset dev
-	./build/dev/app/zan
+# Only the two programs, optimised: the tests and benchmarks need packages `make run` does not install.
+run: build
+	./build/run/app/zan
 
 build: deps-run
-	cmake --preset dev
-	cmake --build --preset dev
+	cmake --preset run
+	cmake --build --preset run
 
 test: deps-test
 	cmake --preset ci
