@@ -2,7 +2,7 @@
 # (warnings as errors, then again under AddressSanitizer and UndefinedBehaviorSanitizer).
 
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev libx11-dev unifont libpng-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 
 .PHONY: run test build deps-run deps-test deps-fuzz bench fuzz format clean

@@ -172,6 +172,24 @@ inline Captured runCapturing(const std::vector<std::string>& argv,
   return result;
 }
 
+/// A new scratch directory of the test framework's; empty when none could be made.
+inline std::string makeDirectory() {
+  std::string pattern = ::testing::TempDir() + "zan-window-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+/// The window program: ZAN_WINDOW_PROGRAM where it is set (empty when zan is not built), else `zan`
+/// beside zan-headless.
+inline std::string windowProgram() {
+  if (const char* named = std::getenv("ZAN_WINDOW_PROGRAM")) return named;
+  const char* headless = std::getenv("ZAN_HEADLESS");
+  if (headless == nullptr) return {};
+  const std::string path = headless;
+  const std::string sibling = path.substr(0, path.rfind('/') + 1) + "zan";
+  return access(sibling.c_str(), X_OK) == 0 ? sibling : std::string();
+}
+
 /// The title of zan's window.
 inline constexpr const char* kWindowTitle = "ZAN Tank Calculator";
 

@@ -61,12 +61,6 @@ std::vector<Stage> stagesToTheMenu() {
   };
 }
 
-std::string makeDirectory() {
-  std::string pattern = ::testing::TempDir() + "zan-window-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -76,18 +70,6 @@ std::string snapshotName(size_t stage) {
   return "stage" + std::to_string(stage);
 }
 
-// The window program: ZAN_WINDOW_PROGRAM where it is set (empty when zan is not built), else `zan`
-// beside zan-headless.
-std::string windowProgram() {
-  if (const char* named = std::getenv("ZAN_WINDOW_PROGRAM")) return named;
-  const char* headless = std::getenv("ZAN_HEADLESS");
-  if (headless == nullptr) return {};
-  const std::string path = headless;
-  const std::string sibling = path.substr(0, path.rfind('/') + 1) + "zan";
-  return access(sibling.c_str(), X_OK) == 0 ? sibling : std::string();
-}
-
-// Which of SDL's renderers the window uses.
 // The renderer zan chooses, or one named through SDL_RENDER_DRIVER.
 enum class Renderer { Default, Software, OpenGl };
 
