@@ -93,13 +93,7 @@ bool sendDeleteWindow(const std::string& display, const std::string& window) {
 class WindowFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* named = std::getenv("ZAN_WINDOW_PROGRAM")) {
-      zan_ = named;
-    } else if (const char* headless = std::getenv("ZAN_HEADLESS")) {
-      const std::string path = headless;
-      zan_ = path.substr(0, path.rfind('/') + 1) + "zan";
-      if (::access(zan_.c_str(), X_OK) != 0) zan_.clear();
-    }
+    zan_ = window::windowProgram();
     if (zan_.empty()) GTEST_SKIP() << "zan, the window program, is not built";
     std::string missing;
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {

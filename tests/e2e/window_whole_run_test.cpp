@@ -113,16 +113,6 @@ std::vector<Screen> figures(const std::string& tag, const std::vector<std::strin
   return screens;
 }
 
-// The window program: ZAN_WINDOW_PROGRAM where it is set, else `zan` beside zan-headless.
-std::string windowProgram() {
-  if (const char* named = std::getenv("ZAN_WINDOW_PROGRAM")) return named;
-  const char* headless = std::getenv("ZAN_HEADLESS");
-  if (headless == nullptr) return {};
-  const std::string path = headless;
-  const std::string sibling = path.substr(0, path.rfind('/') + 1) + "zan";
-  return access(sibling.c_str(), X_OK) == 0 ? sibling : std::string();
-}
-
 class WindowWholeRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
