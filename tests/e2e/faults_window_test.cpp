@@ -533,6 +533,8 @@ TEST_F(WindowInterpreterTest, AnInterpreterThatClosedItsOutputIsWaitedForAndTheC
   EXPECT_FALSE(program_->waitFor(std::chrono::milliseconds(300)).has_value());
   const auto taken = timeToEnd([this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); });
   EXPECT_LT(taken, seconds(3));
+  std::cout << "the close button ended an interpreter that closed its output, and zan, in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms\n";
   EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
 }
 
