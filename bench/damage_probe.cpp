@@ -8,14 +8,10 @@
 //
 // It prints "ready" once it watches, and ends QUIET_MS (default 300) after the last damage once
 // DONE_FILE exists, or after two minutes.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,28 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "x_probe.h"
+
 namespace {
 
 volatile sig_atomic_t ctrlCWanted = 0;
 
 void wantCtrlC(int) {
   ctrlCWanted = 1;
-}
-
-long long wallMicroseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-long long monotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-int ignoreErrors(Display*, XErrorEvent*) {
-  return 0;
 }
 
 // A terminal may draw into a child window rather than its top level: each one gets its own watch.
@@ -60,13 +42,10 @@ void watchTree(Display* display, Window window, std::vector<Damage>& damages) {
 }
 
 void typeCtrlC(Display* display) {
-  const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-  const KeyCode c = XKeysymToKeycode(display, XK_c);
-  XTestFakeKeyEvent(display, control, True, CurrentTime);
-  XTestFakeKeyEvent(display, c, True, CurrentTime);
-  XTestFakeKeyEvent(display, c, False, CurrentTime);
-  XTestFakeKeyEvent(display, control, False, CurrentTime);
-  XFlush(display);
+  bench::sendKey(display, XK_Control_L, true);
+  bench::sendKey(display, XK_c, true);
+  bench::sendKey(display, XK_c, false);
+  bench::sendKey(display, XK_Control_L, false);
 }
 
 }  // namespace
@@ -79,20 +58,9 @@ int main(int argc, char** argv) {
   const Window window = std::strtoul(argv[1], nullptr, 0);
   const std::string doneFile = argv[2];
   const long long quietMs = argc > 3 ? std::atoll(argv[3]) : 300;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fputs("damage_probe: cannot open the X display (is DISPLAY set?)\n", stderr);
-    return 2;
-  }
   int damageEvent = 0;
-  int damageError = 0;
-  int xtest[4] = {};
-  if (XDamageQueryExtension(display, &damageEvent, &damageError) == 0 ||
-      XTestQueryExtension(display, &xtest[0], &xtest[1], &xtest[2], &xtest[3]) == 0) {
-    std::fputs("damage_probe: the X server lacks DAMAGE or XTEST\n", stderr);
-    return 2;
-  }
-  XSetErrorHandler(ignoreErrors);  // a child window may go away while it is watched
+  Display* display = bench::openDisplay("damage_probe", damageEvent);
+  if (display == nullptr) return 2;
   std::vector<Damage> damages;
   watchTree(display, window, damages);
   XSync(display, False);
@@ -105,32 +73,28 @@ int main(int argc, char** argv) {
   std::vector<long long> damaged;
   std::vector<long long> ctrlC;
   damaged.reserve(1 << 16);
-  const long long deadline = monotonicMilliseconds() + 120000;
-  long long lastDamage = monotonicMilliseconds();
+  const long long deadline = bench::monotonicMilliseconds() + 120000;
+  long long lastDamage = bench::monotonicMilliseconds();
   for (;;) {
     if (ctrlCWanted != 0) {
       ctrlCWanted = 0;
-      ctrlC.push_back(wallMicroseconds());
+      ctrlC.push_back(bench::wallMicroseconds());
       typeCtrlC(display);
     }
-    // Each watch that has told of a change is cleared and the clearing waited for: every change
-    // before it is then counted at this moment (a bound, at most a round trip late), and every change
-    // after it notifies anew, so none goes unreported, the last one included.
+    // A change is counted when its watch has been cleared (bench::clearDamage says why).
     bool changed = false;
     while (XPending(display) > 0) {
       XEvent event{};
       XNextEvent(display, &event);
-      if (event.type != damageEvent + XDamageNotify) continue;
-      XDamageSubtract(display, reinterpret_cast<XDamageNotifyEvent*>(&event)->damage, None, None);
-      changed = true;
+      if (bench::clearDamage(display, event, damageEvent) != None) changed = true;
     }
     if (changed) {
       XSync(display, False);
-      damaged.push_back(wallMicroseconds());
-      lastDamage = monotonicMilliseconds();
+      damaged.push_back(bench::wallMicroseconds());
+      lastDamage = bench::monotonicMilliseconds();
       continue;  // what came in meanwhile is newer
     }
-    const long long now = monotonicMilliseconds();
+    const long long now = bench::monotonicMilliseconds();
     struct stat done {};
     if (now >= deadline || (now - lastDamage >= quietMs && stat(doneFile.c_str(), &done) == 0)) break;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};

@@ -2,9 +2,6 @@
 // time (user + system) in milliseconds, its peak resident memory in kilobytes (ru_maxrss, which is
 // VmHWM at its end) and its exit status, in that order:
 //   process_probe PROGRAM [ARGUMENT...]
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -12,7 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
-extern char** environ;
+#include "quiet_spawn.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,15 +17,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_t streams;
-  posix_spawn_file_actions_init(&streams);
-  posix_spawn_file_actions_addopen(&streams, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&streams, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&streams, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[1], &streams, nullptr, argv + 1, environ);
-  posix_spawn_file_actions_destroy(&streams);
-  if (spawned != 0) {
+  const pid_t pid = bench::spawnQuietly(argv + 1);
+  if (pid < 0) {
     std::fprintf(stderr, "process_probe: cannot start %s\n", argv[1]);
     return 2;
   }
