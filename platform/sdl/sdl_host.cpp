@@ -38,8 +38,17 @@ uint32_t videoWithHints(bool ownSignalHandling) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Only drivers that show something, never the off-screen or dummy ones SDL would fall back on;
+  // Wayland only where a session names its display (its library complains on stderr otherwise).
+  // A driver the user names still wins.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandSession = wayland != nullptr && *wayland != '\0';
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandSession ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
   return SDL_INIT_VIDEO;
 }
+
+constexpr const char* kNoDisplay =
+    "no display: DISPLAY or WAYLAND_DISPLAY must name one that can be opened; start zan in a desktop session";
 
 // The environment and machine as the renderer choice needs them; no graphics driver is loaded.
 GraphicsSetting graphicsSetting() {
@@ -82,14 +91,10 @@ SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
       windowIsConsole_(!isRedirected(1)),
       termination_(termination),
       rendererChoice_(chooseRenderer(graphicsSetting())) {
-  if (!video_.ok()) fail("no video");
-  // An off-screen driver would run the program invisibly, for ever.
+  if (!video_.ok()) throw WindowUnavailable(kNoDisplay);
+  // An off-screen driver (the user's SDL_VIDEODRIVER) would run the program invisibly, for ever.
   const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-  if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
-    throw WindowUnavailable(
-        "no display: DISPLAY or WAYLAND_DISPLAY must name one that can be opened; start zan in a desktop "
-        "session");
-  }
+  if (driver == "offscreen" || driver == "dummy" || driver.empty()) throw WindowUnavailable(kNoDisplay);
   if (rendererChoice_ == RendererChoice::Software) {
     // Without this SDL backs even its software renderer's window surface with OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -307,9 +307,10 @@ TEST(WindowStartTest, WithNoDisplayAtAllZanSaysWhyInsteadOfRunningUnseen) {
   ChildProcess zan({window}, environmentWith({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), {},
                    directory + "/zan.err");
   EXPECT_EQ(zan.waitFor(seconds(30)), 1);
-  EXPECT_NE(readFile(directory + "/zan.err").find("zan: cannot open the window (no display: "),
-            std::string::npos)
-      << readFile(directory + "/zan.err");
+  // One line: why, and what to do.
+  const std::string said = readFile(directory + "/zan.err");
+  EXPECT_EQ(said.rfind("zan: cannot open the window (no display: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
