@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
 #include "platform/posix/process_group.h"
@@ -428,7 +429,9 @@ OpenedFile openPath(const std::string& path, DescriptorWait& wait, std::chrono::
   return {std::move(printer), FileStatus::Ok};
 }
 
-OpenedFile startCommand(const std::string& command, DescriptorWait& wait,
+// Runs `program` with `arguments` (its name first) in a group of its own, its standard input a pipe
+// from the printer; `program` is looked up on PATH when it has no slash.
+OpenedFile spawnCommand(const std::string& program, std::vector<std::string> arguments, DescriptorWait& wait,
                         std::chrono::milliseconds patience) {
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_CLOEXEC) != 0) return {nullptr, printerOpenStatus(errno)};
@@ -458,22 +461,82 @@ OpenedFile startCommand(const std::string& command, DescriptorWait& wait,
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-  std::string shellName = "sh";
-  std::string option = "-c";
-  std::string commandText = command;
-  std::vector<char*> arguments = {shellName.data(), option.data(), commandText.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   pid_t child = -1;
-  const int error = ::posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments.data(), environ);
+  const int error = ::posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return {nullptr, printerOpenStatus(error)};
   return {std::make_unique<CommandPrinter>(child, std::move(writeEnd), wait, patience), FileStatus::Ok};
 }
 
+OpenedFile startCommand(const std::string& command, DescriptorWait& wait,
+                        std::chrono::milliseconds patience) {
+  return spawnCommand("/bin/sh", {"sh", "-c", command}, wait, patience);
+}
+
+// The code page 437 bytes as UTF-8; ASCII and the control codes stay as they are, as the text
+// filter acts on them (line ends, form feeds) instead of drawing them.
+std::string cp437AsUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      text += byte;
+    } else {
+      appendUtf8(text, kCp437ToUnicode[code]);
+    }
+  }
+  return text;
+}
+
+// The job title: the first line without its blanks at either end.
+std::string jobTitle(std::string_view bytes) {
+  std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  const auto first = line.find_first_not_of(" \t");
+  line = first == std::string_view::npos ? std::string_view()
+                                         : line.substr(first, line.find_last_not_of(" \t") - first + 1);
+  return "ZAN report: " + cp437AsUtf8(line);
+}
+
+// The spooler's lp, started when the print is finished, once the title is known.
+class SpoolerPrinter final : public OutputFile {
+ public:
+  SpoolerPrinter(std::string program, DescriptorWait& wait, std::chrono::milliseconds patience)
+      : program_(std::move(program)), wait_(wait), patience_(patience) {}
+
+  FileStatus write(std::string_view bytes) override {
+    if (finished_) return FileStatus::DeviceIoError;
+    held_ += bytes;
+    return FileStatus::Ok;
+  }
+
+  FileStatus finish() override {
+    if (finished_) return FileStatus::DeviceIoError;
+    finished_ = true;
+    OpenedFile lp = spawnCommand(program_, {program_, "-t", jobTitle(held_)}, wait_, patience_);
+    if (!lp.file) return lp.status;
+    const FileStatus written = lp.file->write(cp437AsUtf8(held_));
+    if (written != FileStatus::Ok) return written;
+    return lp.file->finish();
+  }
+
+ private:
+  std::string program_;
+  DescriptorWait& wait_;
+  std::chrono::milliseconds patience_;
+  std::string held_;
+  bool finished_ = false;
+};
+
 }  // namespace
 
 PrinterDestination printerDestination(std::optional<std::string_view> setting) {
-  const std::string_view text = setting.value_or("|lp");
+  if (!setting) return {PrinterDestination::Kind::Spooler, "lp"};
+  const std::string_view text = *setting;
   if (text.empty()) return {};
   if (text.front() != '|') return {PrinterDestination::Kind::Path, std::string(text)};
   const std::string_view command = text.substr(1);
@@ -488,6 +551,8 @@ OpenedFile openPrinterAt(const PrinterDestination& destination, DescriptorWait& 
       return openPath(destination.target, wait, patience);
     case PrinterDestination::Kind::Command:
       return startCommand(destination.target, wait, patience);
+    case PrinterDestination::Kind::Spooler:
+      return {std::make_unique<SpoolerPrinter>(destination.target, wait, patience), FileStatus::Ok};
     case PrinterDestination::Kind::None:
       break;
   }

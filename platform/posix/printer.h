@@ -18,14 +18,15 @@ struct PrinterDestination {
     None,     ///< no printer is configured
     Path,     ///< an existing device or file; bytes are appended
     Command,  ///< a command run by /bin/sh -c; bytes go to its standard input
+    Spooler,  ///< the spooler's lp, run without a shell: the report as UTF-8, with a title
   };
   Kind kind = Kind::None;
-  /// The path or the command.
+  /// The path, the command, or the spooler's program (looked up on PATH).
   std::string target;
 };
 
 /// The destination a ZAN_PRINTER value names: "|command" a command, any other text a path, an
-/// empty text (or a command of blanks) no printer; an unset variable (nothing) means "|lp".
+/// empty text (or a command of blanks) no printer; an unset variable (nothing) is the spooler, "lp".
 PrinterDestination printerDestination(std::optional<std::string_view> setting);
 
 /// How long the printer may take no byte before it counts as not ready.
@@ -46,6 +47,14 @@ inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::secon
 /// leaving bytes unread in its pipe, or that stops reading before the last byte (the write is
 /// refused then), is DeviceFault whatever it exits with; otherwise 0 is success and anything else
 /// DeviceFault. SIGPIPE never reaches the program from these writes.
+///
+/// The spooler: its text filter reads UTF-8, so the bytes, taken as code page 437, go to it as
+/// UTF-8 (control codes and ASCII unchanged). The job is titled "ZAN report: " and the first line
+/// the printer gets, without its blanks at either end, which is the report's title line and so the
+/// empire's name. As the title must be known before lp starts, the bytes are held until `finish`,
+/// which runs `target -t TITLE` (no shell, so no name is read as shell syntax; lp still picks the
+/// queue from $LPDEST or $PRINTER) and hands them over as to a command. An unfinished print
+/// prints nothing.
 ///
 /// Not ready: a FIFO that finds no reader, or a printer that takes no byte, for `patience`; a
 /// command that has not exited `patience` after it took its last byte. That is DeviceTimeout, and

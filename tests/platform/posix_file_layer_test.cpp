@@ -516,7 +516,7 @@ TEST(PrinterDestination, TheSettingNamesAPathACommandOrNothing) {
     std::string target;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, Kind::Command, "lp"},
+      {std::nullopt, Kind::Spooler, "lp"},
       {"|lp -o raw", Kind::Command, "lp -o raw"},
       {"|cat > out.txt", Kind::Command, "cat > out.txt"},
       {"/dev/usb/lp0", Kind::Path, "/dev/usb/lp0"},
