@@ -83,6 +83,14 @@ std::array<uint32_t, 16> paletteArgb() {
   return colours;
 }
 
+void expandRowScaled(const uint8_t* row, int factor, uint32_t* destination,
+                     const std::array<uint32_t, 16>& palette) {
+  for (int x = 0; x < kRasterWidth; ++x) {
+    const uint32_t colour = palette[row[x] & 0x0F];
+    for (int copy = 0; copy < factor; ++copy) *destination++ = colour;
+  }
+}
+
 void expandRows(const uint8_t* pixels, int firstRow, int lastRow, uint32_t* destination, int pitchBytes,
                 const std::array<uint32_t, 16>& palette) {
   auto* rowStart = reinterpret_cast<uint8_t*>(destination);

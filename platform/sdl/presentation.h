@@ -67,6 +67,11 @@ RendererChoice chooseRenderer(const GraphicsSetting& setting);
 /// The 16 palette colours as 0xAARRGGBB, opaque, each component expanded to 8 bits.
 std::array<uint32_t, 16> paletteArgb();
 
+/// Expands one raster row of 640 colour numbers through `palette` into `destination`, each pixel
+/// repeated `factor` times (640 × `factor` pixels): the row of a picture scaled by a whole factor.
+void expandRowScaled(const uint8_t* row, int factor, uint32_t* destination,
+                     const std::array<uint32_t, 16>& palette);
+
 /// Expands raster rows firstRow..lastRow (inclusive) of `pixels` into `destination`, whose first row
 /// is `firstRow` and whose rows are `pitchBytes` apart.
 void expandRows(const uint8_t* pixels, int firstRow, int lastRow, uint32_t* destination, int pitchBytes,

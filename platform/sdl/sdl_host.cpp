@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,10 +96,13 @@ SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
   // An off-screen driver (the user's SDL_VIDEODRIVER) would run the program invisibly, for ever.
   const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (driver == "offscreen" || driver == "dummy" || driver.empty()) throw WindowUnavailable(kNoDisplay);
-  if (rendererChoice_ == RendererChoice::Software) {
-    // Without this SDL backs even its software renderer's window surface with OpenGL.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  const char* named = std::getenv(SDL_HINT_RENDER_DRIVER);
+  const bool software =
+      rendererChoice_ == RendererChoice::Software ||
+      (rendererChoice_ == RendererChoice::Users && named != nullptr && std::string_view(named) == "software");
+  // Without this SDL backs even its software renderer's window surface with OpenGL (a setting of
+  // the user's in the environment still wins).
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   ignoreStaleWindowMessages();
   SDL_Rect usable{};
   int scale = options_.scale;
@@ -108,14 +112,18 @@ SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
   window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kRasterWidth * scale,
                                  kRasterHeight * scale, flags));
   if (!window_) fail("no window");
-  if (rendererChoice_ != RendererChoice::Software) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) fail("no renderer");
+  // A filled window needs the renderer's smooth scaling.
+  drawsOnSurface_ = software && !options_.fill && startSurface();
+  if (!drawsOnSurface_) {
+    if (!software) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) fail("no renderer");
+    recreateTexture();
+    if (!texture_) fail("no texture");
+  }
   // After the renderer, which may have made the window anew: the window manager keeps it at least
   // as large as the picture.
   SDL_SetWindowMinimumSize(window_.get(), kRasterWidth, kRasterHeight);
-  recreateTexture();
-  if (!texture_) fail("no texture");
   SDL_StartTextInput();
   // The window is shown with the first frame, never black before it.
   if (termination_ != nullptr && termination_->wakeFd() >= 0) {
@@ -148,12 +156,74 @@ void SdlHost::present(const Frame& frame, int firstRow, int lastRow) {
   frame_ = frame;
   firstRow = std::max(firstRow, 0);
   lastRow = std::min(lastRow, kRasterHeight - 1);
-  if (firstRow <= lastRow) uploadRows(firstRow, lastRow);
   if (!shown_) {
     SDL_ShowWindow(window_.get());
     shown_ = true;
+    firstRow = 0;
+    lastRow = kRasterHeight - 1;
+    if (drawsOnSurface_) {
+      drawSurface(0, kRasterHeight - 1, true);
+      return;
+    }
   }
+  if (drawsOnSurface_) {
+    if (firstRow <= lastRow) drawSurface(firstRow, lastRow, false);
+    return;
+  }
+  if (firstRow <= lastRow) uploadRows(firstRow, lastRow);
   redraw();
+}
+
+bool SdlHost::startSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+  for (size_t i = 0; i < kPalette.size(); ++i) {
+    surfacePalette_[i] = SDL_MapRGB(surface->format, expandComponent(kPalette[i].red),
+                                    expandComponent(kPalette[i].green), expandComponent(kPalette[i].blue));
+  }
+  return true;
+}
+
+void SdlHost::drawSurface(int firstRow, int lastRow, bool whole) {
+  // The surface is made anew when the window's size changes; SDL hands out the current one.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr || surface->format->BytesPerPixel != 4 || frame_.pixels == nullptr) return;
+  const PixelRect place = fitRaster(surface->w, surface->h);
+  const int factor = place.width / kRasterWidth;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (whole) {
+    for (const PixelRect& margin : marginsAround(place, surface->w, surface->h)) {
+      const SDL_Rect rect{margin.x, margin.y, margin.width, margin.height};
+      SDL_FillRect(surface, &rect, surfacePalette_[0]);
+    }
+  }
+  // The part of the picture inside the window (it overhangs a window smaller than itself).
+  const int left = std::max(place.x, 0);
+  const int right = std::min(place.x + place.width, surface->w);
+  scaledRow_.resize(static_cast<size_t>(place.width));
+  int top = surface->h;
+  int bottom = 0;
+  for (int y = firstRow; y <= lastRow; ++y) {
+    expandRowScaled(frame_.pixels + static_cast<ptrdiff_t>(y) * kRasterWidth, factor, scaledRow_.data(),
+                    surfacePalette_);
+    for (int copy = 0; copy < factor; ++copy) {
+      const int row = place.y + y * factor + copy;
+      if (row < 0 || row >= surface->h || left >= right) continue;
+      auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                 static_cast<ptrdiff_t>(row) * surface->pitch) +
+                     left;
+      std::memcpy(target, scaledRow_.data() + (left - place.x), static_cast<size_t>(right - left) * 4);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row + 1);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else if (top < bottom) {
+    const SDL_Rect changed{left, top, right - left, bottom - top};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
+  }
 }
 
 void SdlHost::uploadRows(int firstRow, int lastRow) {
@@ -169,6 +239,10 @@ void SdlHost::uploadRows(int firstRow, int lastRow) {
 void SdlHost::redraw() {
   // Nothing is shown before the first frame: the window would flash black.
   if (!shown_ || frame_.pixels == nullptr) return;
+  if (drawsOnSurface_) {
+    drawSurface(0, kRasterHeight - 1, true);
+    return;
+  }
   SDL_Renderer* renderer = renderer_.get();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   int width = 0;
@@ -276,6 +350,7 @@ void SdlHost::handle(const SDL_Event& event) {
       }
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+      if (drawsOnSurface_) return;
       upscaled_.reset();
       recreateTexture();
       redraw();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/posix/descriptor_wait.h"
@@ -77,6 +78,8 @@ class SdlHost final : public Host, public DescriptorWait {
   void redraw();
   void recreateTexture();
   void drawFilled(const PixelRect& place);
+  bool startSurface();
+  void drawSurface(int firstRow, int lastRow, bool whole);
   void toggleFullScreen();
   void sendTypedKeys(int inputFd);
   void noticeTermination();
@@ -93,6 +96,11 @@ class SdlHost final : public Host, public DescriptorWait {
   TextureHandle upscaled_;
   int upscaledFactor_ = 0;
   WindowOptions options_;
+  // Without a GPU the picture goes straight into the window's own surface, only the rows that
+  // changed, with no renderer: a key then costs a band of the window, not the whole of it.
+  bool drawsOnSurface_ = false;
+  std::array<uint32_t, 16> surfacePalette_{};
+  std::vector<uint32_t> scaledRow_;
   KeyTranslator translator_;
   std::deque<KeyEvent> pending_;
   std::array<uint32_t, 16> palette_{};

@@ -167,3 +167,24 @@ TEST(PresentationTest, TheSoftwareRendererWhereTheAcceleratedOneWouldBeSoftwareT
 
 }  // namespace
 }  // namespace zan::platform
+
+namespace zan::platform {
+namespace {
+
+TEST(PresentationTest, AScaledRowRepeatsEachPixelByTheFactor) {
+  std::array<uint32_t, 16> palette{};
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x111111);
+  std::vector<uint8_t> row(640);
+  for (size_t x = 0; x < row.size(); ++x) row[x] = static_cast<uint8_t>(x * 7 % 16);
+  for (const int factor : {1, 2, 3}) {
+    SCOPED_TRACE(factor);
+    std::vector<uint32_t> scaled(640 * static_cast<size_t>(factor) + 1, 0xDEADBEEF);
+    expandRowScaled(row.data(), factor, scaled.data(), palette);
+    for (size_t x = 0; x < 640 * static_cast<size_t>(factor); ++x)
+      ASSERT_EQ(scaled[x], palette[row[x / static_cast<size_t>(factor)]]) << x;
+    EXPECT_EQ(scaled.back(), 0xDEADBEEF) << "written past the row";
+  }
+}
+
+}  // namespace
+}  // namespace zan::platform
