@@ -2,10 +2,11 @@
 # (warnings as errors, then again under AddressSanitizer and UndefinedBehaviorSanitizer).
 
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev libx11-dev unifont libpng-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox desktop-file-utils appstream mandoc lintian man-db dpkg-dev file
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 
-.PHONY: run test build deps-run deps-test deps-fuzz bench fuzz format clean
+.PHONY: run test build package deps-run deps-test deps-fuzz deps-package bench fuzz format clean
 
 # Only the two programs, optimised: the tests and benchmarks need packages `make run` does not install.
 run: build
@@ -19,10 +20,17 @@ test: deps-test
 	cmake --preset ci
 	cmake --build --preset ci
 	ctest --preset ci
+	$(MAKE) --no-print-directory package
+	tests/install/check_package build/run
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 	$(MAKE) --no-print-directory fuzz
+
+# A .deb of the two programs, from the optimised build of `make run` (build/run), made by CPack.
+package: deps-package
+	$(MAKE) --no-print-directory build
+	cd build/run && cpack -G DEB
 
 # The benchmark table, from a Release build; the window figures need Xvfb and xdotool.
 bench: deps-test
@@ -50,3 +58,6 @@ deps-test:
 
 deps-fuzz:
 	@tools/install_packages $(FUZZ_PACKAGES)
+
+deps-package:
+	@tools/install_packages $(PACKAGE_PACKAGES)
