@@ -53,8 +53,8 @@ inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::secon
 /// the printer gets, without its blanks at either end, which is the report's title line and so the
 /// empire's name. As the title must be known before lp starts, the bytes are held until `finish`,
 /// which runs `target -t TITLE` (no shell, so no name is read as shell syntax; lp still picks the
-/// queue from $LPDEST or $PRINTER) and hands them over as to a command. An unfinished print
-/// prints nothing.
+/// queue from $LPDEST or $PRINTER) and hands them over as to a command; no such program is
+/// DeviceUnavailable. An unfinished print prints nothing.
 ///
 /// Not ready: a FIFO that finds no reader, or a printer that takes no byte, for `patience`; a
 /// command that has not exited `patience` after it took its last byte. That is DeviceTimeout, and
