@@ -110,7 +110,7 @@ class WindowFaultsTest : public ::testing::Test {
     fs::create_directory(work_);
     fs::create_directory(dir_ / "snapshots");
     server_ = std::make_unique<window::VirtualDisplay>(*findProgram("Xvfb"), 800, 600);
-    ASSERT_FALSE(server_->display().empty()) << "no X server could be started on :40 to :49";
+    ASSERT_FALSE(server_->display().empty()) << "no X server could be started on :40 to :79";
   }
   void TearDown() override {
     program_.reset();

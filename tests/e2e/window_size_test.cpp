@@ -49,7 +49,7 @@ class WindowSizeTest : public ::testing::Test {
     manager_.reset();
     server_.reset();
     server_ = std::make_unique<VirtualDisplay>(*findProgram("Xvfb"), width, height);
-    if (server_->display().empty()) return false;  // all of :40 to :49 are taken
+    if (server_->display().empty()) return false;  // all of :40 to :79 are taken
     manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{*findProgram("openbox")},
                                               xClientEnvironment(server_->display()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // openbox manages the screen

@@ -225,14 +225,14 @@ inline bool focusWindow(const std::string& xdotool, const std::string& display, 
   return false;
 }
 
-/// A private X server (Xvfb) on the first free display of :40..:49, stopped when its owner goes.
+/// A private X server (Xvfb) on the first free display of :40..:79, stopped when its owner goes.
 class VirtualDisplay {
  public:
   /// Starts Xvfb with one screen of `width` × `height` × 24 and waits until it accepts clients;
   /// `display()` is empty when none could be started.
   VirtualDisplay(const std::string& xvfb, int width, int height) {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    for (int number = 40; number <= 49 && display_.empty(); ++number) {
+    for (int number = 40; number <= 79 && display_.empty(); ++number) {
       if (serverAlive(number)) continue;
       const std::string name = ":" + std::to_string(number);
       int ready[2] = {-1, -1};

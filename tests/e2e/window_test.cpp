@@ -220,7 +220,7 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, TypedKeysShowWhatTheHeadlessRunShows) {
   VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
   display_ = server.display();
   std::vector<Stage> stages = stagesToTheMenu();
   stages.push_back({"the screen after a menu answer that matches nothing", {text("zz"), enter()}});
@@ -231,7 +231,7 @@ TEST_F(WindowTest, EditingKeysKeypadGermanLettersAndBreakActAsInTheHeadlessRun) 
   const auto setxkbmap = findProgram("setxkbmap");
   if (!setxkbmap) GTEST_SKIP() << "needs setxkbmap to give the X server a German keyboard layout";
   VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
   display_ = server.display();
   // The German letters are keys of their own on this layout, so they arrive as the layout's text
   // (characters missing from the layout would need xdotool to remap keys while zan reads them).
@@ -254,7 +254,7 @@ TEST_F(WindowTest, EditingKeysKeypadGermanLettersAndBreakActAsInTheHeadlessRun) 
 
 TEST_F(WindowTest, TheInterpreterRunsInTheWindowAndTakesTheKeysTyped) {
   VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
   display_ = server.display();
   // An interpreter that, on a terminal, waits for the line "exit" (any other line keeps it waiting)
   // and says when it is ready for it; without a terminal, as in the headless run, it ends at once.
@@ -282,7 +282,7 @@ TEST_F(WindowTest, BothRenderersShowTheSamePicturesAtOnceAndTwiceTheSize) {
     for (const int factor : {1, 2}) {
       SCOPED_TRACE(factor == 1 ? "once the size" : "twice the size");
       VirtualDisplay server(*findProgram("Xvfb"), factor == 1 ? 800 : 1920, factor == 1 ? 600 : 1200);
-      ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+      ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
       display_ = server.display();
       playStages(stagesToTheMenu(), factor, renderer);
     }
@@ -291,7 +291,7 @@ TEST_F(WindowTest, BothRenderersShowTheSamePicturesAtOnceAndTwiceTheSize) {
 
 TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
   VirtualDisplay server(*findProgram("Xvfb"), 1920, 1200);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
   display_ = server.display();
   playStages(
       {{"the intro screen at twice the size", {}}, {"the entry screen at twice the size", {text("x")}}}, 2,

@@ -223,7 +223,7 @@ class WindowWholeRunTest : public ::testing::Test {
 
 TEST_F(WindowWholeRunTest, ACalculationSavedPrintedShelledAndRedoneEndsAsTheHeadlessRunDoes) {
   VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :49";
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
   display_ = server.display();
 
   // An interpreter that says it is there, waits for one line and keeps it, then leaves. In the
