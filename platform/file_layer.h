@@ -65,7 +65,8 @@ class FileLayer {
   /// written. An existing file that may not be written is refused before anything is created.
   virtual OpenedFile openForReplacement(const std::string& path) = 0;
 
-  /// Opens the system's printer; every byte written reaches it unchanged and in order.
+  /// Opens the system's printer; every byte written reaches it in order, unchanged on a device, a
+  /// file or a command the user names (the system's spooler, which takes text, gets it as UTF-8).
   virtual OpenedFile openPrinter() = 0;
 };
 
