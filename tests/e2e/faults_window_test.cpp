@@ -472,6 +472,7 @@ TEST_F(WindowInterpreterTest, AFloodKeepsMemoryFlatAndTheKeysReachTheInterpreter
     peak = std::max(peak, residentMegabytes(program_->pid()));
   }
   EXPECT_LT(peak - early, 32) << "resident memory grew from " << early << " MB to " << peak << " MB";
+  std::cout << "resident memory during the flood: " << early << " MB, then at most " << peak << " MB\n";
   const auto interrupted = faults::Clock::now();
   key("ctrl+c");
   while (!fs::exists(dir_ / "interrupted") && faults::Clock::now() - interrupted < seconds(10)) {
