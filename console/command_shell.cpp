@@ -50,7 +50,7 @@ void CommandShell::openCommandShell(std::source_location where) {
     case platform::InterpreterOutcome::CannotStart:
       raiseRunTimeError(error::kIllegalFunctionCall, where);
     case platform::InterpreterOutcome::WindowClosed:
-      throw ProgramEnd{ProgramEnd::Reason::Quit, 0, {}};
+      endProgram();
   }
 }
 

@@ -77,8 +77,4 @@ int runEndSequence(const ProgramEnd& end, platform::Host& host, Display& display
   return kExitRunTimeError;
 }
 
-void endProgram() {
-  throw ProgramEnd{ProgramEnd::Reason::Quit, 0, {}};
-}
-
 }  // namespace zan::console

@@ -25,7 +25,4 @@ void writeConsole(platform::Host& host, Display& display, std::string_view bytes
 int runEndSequence(const ProgramEnd& end, platform::Host& host, Display& display, Keyboard& keyboard,
                    const std::function<void()>& closeChannels);
 
-/// Ends the program normally ("Q" at the menu); never returns.
-[[noreturn]] void endProgram();
-
 }  // namespace zan::console

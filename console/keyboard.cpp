@@ -11,7 +11,7 @@ void Keyboard::accept(const platform::KeyEvent& event) {
   using Kind = platform::KeyEvent::Kind;
   switch (event.kind) {
     case Kind::Close:
-      throw ProgramEnd{ProgramEnd::Reason::Quit, 0, {}};
+      endProgram();
     case Kind::Break:
       ++presses_;
       breakPending_ = true;

@@ -10,27 +10,27 @@ namespace zan::console {
 namespace {
 
 constexpr std::array<std::pair<int, std::string_view>, 21> kMessages = {{
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {52, "Bad file name or number"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-    {255, "Unprintable error"},
+    {error::kIllegalFunctionCall, "Illegal function call"},
+    {error::kOverflow, "Overflow"},
+    {error::kOutOfMemory, "Out of memory"},
+    {error::kTypeMismatch, "Type mismatch"},
+    {error::kOutOfStringSpace, "Out of string space"},
+    {error::kDeviceTimeout, "Device timeout"},
+    {error::kDeviceFault, "Device fault"},
+    {error::kOutOfPaper, "Out of paper"},
+    {error::kBadFileNameOrNumber, "Bad file name or number"},
+    {error::kFileAlreadyOpen, "File already open"},
+    {error::kDeviceIoError, "Device I/O error"},
+    {error::kDiskFull, "Disk full"},
+    {error::kBadFileName, "Bad file name"},
+    {error::kTooManyFiles, "Too many files"},
+    {error::kDeviceUnavailable, "Device unavailable"},
+    {error::kPermissionDenied, "Permission denied"},
+    {error::kDiskNotReady, "Disk not ready"},
+    {error::kDiskMediaError, "Disk-media error"},
+    {error::kPathFileAccessError, "Path/File access error"},
+    {error::kPathNotFound, "Path not found"},
+    {error::kUnprintableError, "Unprintable error"},
 }};
 
 }  // namespace
@@ -61,6 +61,10 @@ std::string callSiteLocation(const std::source_location& where) {
 
 void raiseRunTimeError(int code, std::source_location where) {
   throw ProgramEnd{ProgramEnd::Reason::RunTimeError, code, callSiteLocation(where)};
+}
+
+void endProgram() {
+  throw ProgramEnd{ProgramEnd::Reason::Quit, 0, {}};
 }
 
 }  // namespace zan::console

@@ -53,6 +53,9 @@ struct ProgramEnd {
   std::string location;
 };
 
+/// Ends the program as "Q" does: throws ProgramEnd with reason Quit.
+[[noreturn]] void endProgram();
+
 /// Raises run-time error `code` at the caller's call site; never returns.
 [[noreturn]] void raiseRunTimeError(int code, std::source_location where = std::source_location::current());
 

@@ -67,77 +67,85 @@ void Teletype::settleScrolls() {
 void Teletype::write(std::string_view bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
-    switch (state_) {
-      case State::Escape:
-        if (byte == '[') {
-          state_ = State::ControlSequence;
-        } else if (byte == ']') {
-          state_ = State::OperatingSystemCommand;
-        } else if (byte < 0x20 || byte >= 0x30) {
-          state_ = State::Text;  // a two-byte sequence ends with its second byte
-        }
-        continue;
-      case State::ControlSequence:
-        if (byte >= 0x40 && byte <= 0x7E) state_ = State::Text;
-        continue;
-      case State::OperatingSystemCommand:
-        if (byte == 7) state_ = State::Text;
-        if (byte == 27) state_ = State::OscEscape;
-        continue;
-      case State::OscEscape:
-        state_ = byte == '\\' ? State::Text : State::OperatingSystemCommand;
-        continue;
-      case State::Utf8:
-        if ((byte & 0xC0) == 0x80) {
-          codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-          if (--utf8Remaining_ == 0) {
-            state_ = State::Text;
-            const auto code = platform::cp437FromUnicode(static_cast<char32_t>(codePoint_));
-            printCharacter(code ? *code : '?');
-          }
-          continue;
-        }
-        state_ = State::Text;
-        printCharacter('?');
-        break;  // the byte that broke the sequence is handled as text
-      case State::Text:
-        break;
-    }
-    switch (byte) {
-      case 7:
-        display_.beep();
-        break;
-      case 8:
-        if (display_.cursorColumn() > 1)
-          display_.setCursor(display_.cursorRow(), display_.cursorColumn() - 1);
-        break;
-      case 9:
-        do {
-          printCharacter(' ');
-        } while ((display_.cursorColumn() - 1) % 8 != 0 && display_.cursorColumn() <= Display::kColumns);
-        break;
-      case 10:
-        advanceRow();
-        break;
-      case 13:
-        display_.setCursor(display_.cursorRow(), 1);
-        break;
-      case 27:
-        state_ = State::Escape;
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) break;  // other control bytes print nothing
-        if (byte >= 0xC0 && byte < 0xF8) {
-          state_ = State::Utf8;
-          utf8Remaining_ = byte >= 0xF0 ? 3 : (byte >= 0xE0 ? 2 : 1);
-          codePoint_ = byte & (byte >= 0xF0 ? 0x07u : (byte >= 0xE0 ? 0x0Fu : 0x1Fu));
-          break;
-        }
-        printCharacter(byte < 0x80 ? byte : '?');
-        break;
-    }
+    if (inSequence(byte)) continue;
+    actOnText(byte);
   }
   settleScrolls();
+}
+
+bool Teletype::inSequence(uint8_t byte) {
+  switch (state_) {
+    case State::Escape:
+      if (byte == '[') {
+        state_ = State::ControlSequence;
+      } else if (byte == ']') {
+        state_ = State::OperatingSystemCommand;
+      } else if (byte < 0x20 || byte >= 0x30) {
+        state_ = State::Text;  // a two-byte sequence ends with its second byte
+      }
+      return true;
+    case State::ControlSequence:
+      if (byte >= 0x40 && byte <= 0x7E) state_ = State::Text;
+      return true;
+    case State::OperatingSystemCommand:
+      if (byte == 7) state_ = State::Text;
+      if (byte == 27) state_ = State::OscEscape;
+      return true;
+    case State::OscEscape:
+      state_ = byte == '\\' ? State::Text : State::OperatingSystemCommand;
+      return true;
+    case State::Utf8:
+      if ((byte & 0xC0) == 0x80) {
+        codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+        if (--utf8Remaining_ == 0) {
+          state_ = State::Text;
+          const auto code = platform::cp437FromUnicode(static_cast<char32_t>(codePoint_));
+          printCharacter(code ? *code : '?');
+        }
+        return true;
+      }
+      state_ = State::Text;
+      printCharacter('?');
+      return false;  // the byte that broke the sequence is handled as text
+    case State::Text:
+      return false;
+  }
+  return false;
+}
+
+void Teletype::actOnText(uint8_t byte) {
+  switch (byte) {
+    case 7:
+      display_.beep();
+      return;
+    case 8:
+      if (display_.cursorColumn() > 1) display_.setCursor(display_.cursorRow(), display_.cursorColumn() - 1);
+      return;
+    case 9:
+      do {
+        printCharacter(' ');
+      } while ((display_.cursorColumn() - 1) % 8 != 0 && display_.cursorColumn() <= Display::kColumns);
+      return;
+    case 10:
+      advanceRow();
+      return;
+    case 13:
+      display_.setCursor(display_.cursorRow(), 1);
+      return;
+    case 27:
+      state_ = State::Escape;
+      return;
+    default:
+      if (byte < 0x20 || byte == 0x7F) return;  // other control bytes print nothing
+      if (byte >= 0xC0 && byte < 0xF8) {
+        state_ = State::Utf8;
+        utf8Remaining_ = byte >= 0xF0 ? 3 : (byte >= 0xE0 ? 2 : 1);
+        codePoint_ = byte & (byte >= 0xF0 ? 0x07u : (byte >= 0xE0 ? 0x0Fu : 0x1Fu));
+        return;
+      }
+      printCharacter(byte < 0x80 ? byte : '?');
+      return;
+  }
 }
 
 }  // namespace zan::console

@@ -22,6 +22,10 @@ class Teletype {
  private:
   enum class State { Text, Escape, ControlSequence, OperatingSystemCommand, OscEscape, Utf8 };
 
+  // Takes a byte of an escape or UTF-8 sequence; false when the byte is text to act on.
+  bool inSequence(uint8_t byte);
+  // Acts on a byte outside any sequence: a control byte, the start of a sequence, or a character.
+  void actOnText(uint8_t byte);
   void printCharacter(uint8_t character);
   void advanceRow();
   void settleScrolls();

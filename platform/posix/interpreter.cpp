@@ -41,6 +41,27 @@ InterpreterOutcome outcomeOf(int error) {
                                             : InterpreterOutcome::CannotStart;
 }
 
+// The interpreter's environment: the program's own, with TERM=dumb, as the teletype is one.
+std::vector<std::string> interpreterEnvironment(char** environment) {
+  std::vector<std::string> entries;
+  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).substr(0, 5) != "TERM=") entries.emplace_back(*entry);
+  }
+  entries.emplace_back("TERM=dumb");
+  return entries;
+}
+
+// Waits until the child has run its program (the close-on-exec pipe ends) or said why it could
+// not (its errno on the pipe); that errno, or 0.
+int execFailure(int errorRead) {
+  int execError = 0;
+  ssize_t got = -1;
+  do {
+    got = ::read(errorRead, &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof execError) ? execError : 0;
+}
+
 }  // namespace
 
 std::string chooseInterpreter(char** environment) {
@@ -77,11 +98,7 @@ void InterpreterProcess::closeOutput() {
 InterpreterOutcome InterpreterProcess::start(const std::string& program, char** environment, Io io) {
   io_ = io;
   // Everything the child needs is made before the fork: after it only exec and _exit are called.
-  std::vector<std::string> entries;
-  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).substr(0, 5) != "TERM=") entries.emplace_back(*entry);
-  }
-  entries.emplace_back("TERM=dumb");
+  std::vector<std::string> entries = interpreterEnvironment(environment);
   std::vector<char*> envp;
   for (auto& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -139,13 +156,9 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     return outcomeOf(forkError);
   }
   group_.emplace(pid);
-  int execError = 0;
-  ssize_t got = -1;
-  do {
-    got = ::read(errorPipe[0], &execError, sizeof execError);
-  } while (got < 0 && errno == EINTR);
+  const int execError = execFailure(errorPipe[0]);
   ::close(errorPipe[0]);
-  if (got == static_cast<ssize_t>(sizeof execError)) {
+  if (execError != 0) {
     wait();
     closeOutput();
     return outcomeOf(execError);

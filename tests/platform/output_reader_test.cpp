@@ -48,9 +48,17 @@ TEST(OutputReaderTest, OutputAndTheEndWakeTheWaiter) {
 TEST(OutputReaderTest, StopsWhileNothingArrives) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
+  const auto start = std::chrono::steady_clock::now();
   {
     OutputReader reader(ends[0], [] {});
+    EXPECT_EQ(reader.take(), "");
+    EXPECT_FALSE(reader.ended());
   }  // the destructor returns although the pipe stays open and silent
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // It read nothing meanwhile: what is written now is still in the pipe.
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  char left = 0;
+  EXPECT_EQ(::read(ends[0], &left, 1), 1);
   ::close(ends[0]);
   ::close(ends[1]);
 }
