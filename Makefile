@@ -6,7 +6,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb x
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 
-.PHONY: run test build package deps-run deps-test deps-fuzz deps-package bench fuzz format clean
+.PHONY: run test check build package deps-run deps-test deps-fuzz deps-package bench fuzz format clean
 
 # Only the two programs, optimised: the tests and benchmarks need packages `make run` does not install.
 run: build
@@ -15,6 +15,12 @@ run: build
 build: deps-run
 	cmake --preset run
 	cmake --build --preset run
+
+# The everyday loop: the development build and its tests, in seconds.
+check: deps-test
+	cmake --preset dev
+	cmake --build --preset dev
+	ctest --preset dev
 
 test: deps-test
 	cmake --preset ci

@@ -32,11 +32,8 @@ int main(int argc, char** argv) {
   // A printer that takes nothing must not keep a request to end the program waiting.
   zan::platform::PollWait printerWait(&termination);
   auto files = zan::platform::PosixFileLayer::fromEnvironment(&printerWait);
-  try {
-    const int status = zan::calculator::runCalculator(host, files);
-    host.writeFinalSnapshot();
-    return status;
-  } catch (const zan::platform::KeyScriptEnded&) {
-    return 3;
-  }
+  const int status = zan::calculator::runCalculator(host, files);
+  if (host.scriptEnded()) return 3;
+  host.writeFinalSnapshot();
+  return status;
 }

@@ -44,9 +44,13 @@ std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
     step = script_.next();
   }
   if (!step) {
-    writeFinalSnapshot();
-    std::fputs("zan-headless: key script ended\n", stderr);
-    throw KeyScriptEnded{};
+    // The program ends as when a window is closed; the runner tells the two apart afterwards.
+    if (!scriptEnded_) {
+      writeFinalSnapshot();
+      std::fputs("zan-headless: key script ended\n", stderr);
+      scriptEnded_ = true;
+    }
+    return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
   }
   return step->event;
 }

@@ -13,9 +13,6 @@
 
 namespace zan::platform {
 
-/// Thrown out of a wait when the key script has run out; zan-headless then exits with status 3.
-struct KeyScriptEnded {};
-
 class HeadlessHost : public Host {
  public:
   /// A host that plays `script` and writes snapshots into `outputDirectory`. A request recorded by
@@ -24,7 +21,8 @@ class HeadlessHost : public Host {
                const TerminationRequests* termination = nullptr);
 
   void present(const Frame& frame, int firstRow, int lastRow) override;
-  /// The script's next press at a wait, nothing otherwise; Close at every wait once termination
+  /// The script's next press at a wait, nothing otherwise; Close at every wait once the script has
+  /// run out or termination
   /// has been requested.
   std::optional<KeyEvent> nextKeyEvent(bool wait) override;
   void beep() override {}
@@ -34,6 +32,10 @@ class HeadlessHost : public Host {
   /// The interpreter runs with no input; its output goes to the in-memory screen. A termination
   /// request ends it (WindowClosed).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
+
+  /// True once the key script ran out at a wait: from then on every wait is a Close (zan-headless
+  /// then exits with status 3, the final snapshot already written at that wait).
+  [[nodiscard]] bool scriptEnded() const { return scriptEnded_; }
 
   /// Writes final.png and final.txt of the last frame presented. False on failure.
   bool writeFinalSnapshot();
@@ -49,6 +51,7 @@ class HeadlessHost : public Host {
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> text_;
   std::string snapshotFailure_;
+  bool scriptEnded_ = false;
 };
 
 }  // namespace zan::platform
