@@ -24,7 +24,8 @@ void drawBackdrop(console::Display& display, console::Graphics& graphics,
     const float x2 = scaled(generator, 640.0f);
     const float y2 = scaled(generator, 480.0f);
     const float color = scaled(generator, 15.0f);
-    // Deliberate: a black or dark grey attempt is dropped whole, its end points too.
+    // Quirk: The backdrop's lines
+    // A black or dark grey attempt is dropped whole, its end points too; 15 never comes up.
     if (color == 0.0f || color == 8.0f) continue;
     display.setColor(static_cast<int32_t>(color));
     graphics.drawLine(x1, y1, x2, y2);

@@ -13,6 +13,7 @@ namespace {
 constexpr double kLowestFigure = -2147483648.0;
 constexpr double kHighestFigure = 2147483647.0;
 
+// Quirk: Integer figures wrap
 int32_t wrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -25,6 +26,7 @@ int32_t wrapMultiply(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// Quirk: Halves go to the even neighbour
 // Nearest integer, halves to the even neighbour, whatever the floating-point environment says.
 double roundHalfEven(double value) {
   const double below = std::floor(value);
@@ -79,6 +81,8 @@ void deriveTankNetWorth(EmpireFigures& figures) {
 
 void deriveTotals(EmpireFigures& figures) {
   figures.soldiersNetWorth = figures.soldiers;
+  // Quirk: Commanders' and carriers' net worth
+  // Neither is taken from the leftover: both are reported and nothing more.
   int32_t leftover = wrapSubtract(figures.realNetWorth, figures.tankNetWorth);
   leftover = wrapSubtract(leftover, figures.missileBaseNetWorth);
   leftover = wrapSubtract(leftover, figures.jetsNetWorth);

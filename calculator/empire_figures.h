@@ -37,6 +37,7 @@ struct EmpireFigures {
   int32_t tanksNeeded = 0;
 };
 
+// Quirk: The multipliers are single-precision values
 /// The jet multiplier: 1.3 as a single-precision value, widened (exactly 5452595 / 4194304).
 inline constexpr double kJetMultiplier = 5452595.0 / 4194304.0;
 /// The missile base multiplier: 1.7 as a single-precision value, widened (exactly 7130317 / 4194304).

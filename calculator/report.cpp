@@ -18,10 +18,12 @@ struct ReportLine {
   int32_t EmpireFigures::*field = nullptr;
 };
 
-// Lines 2 to 25; line 26 follows the clamp. The labels' odd spellings are kept on purpose.
+// Lines 2 to 25; line 26 follows the clamp.
+// Quirk: Labels as they stand
 constexpr std::array<ReportLine, 24> kReportLines{{
     {"Networth -", &EmpireFigures::netWorth},
     {"Real Net Worth -", &EmpireFigures::realNetWorth},
+    // Quirk: Report order is not entry order
     {"Regions -", &EmpireFigures::regions},
     {"Soldiers -", &EmpireFigures::soldiers},
     {"Soldiers Net Worth -", &EmpireFigures::soldiersNetWorth},
@@ -46,6 +48,7 @@ constexpr std::array<ReportLine, 24> kReportLines{{
     {"Maximum Total Defense Points -", &EmpireFigures::maxTotalDefensePoints},
 }};
 
+// Quirk: Labels as they stand
 constexpr ReportLine kTanksNeededLine{"Number Of Tanks Needed For 100% Success -",
                                       &EmpireFigures::tanksNeeded};
 
@@ -57,6 +60,7 @@ void drawLine(console::Display& display, const ReportLine& line, const EmpireFig
     display.endLine();
     return;
   }
+  // Quirk: Figures are not lined up
   display.write(line.label);
   display.writeLine(console::formatFigure(figures.*line.field));
 }
@@ -64,6 +68,7 @@ void drawLine(console::Display& display, const ReportLine& line, const EmpireFig
 void writeLine(console::ChannelOutput& channels, int channel, const ReportLine& line,
                const EmpireFigures& figures) {
   if (line.field != nullptr) {
+    // Quirk: Figures are not lined up
     channels.writeText(channel, line.label);
     channels.writeText(channel, console::formatFigure(figures.*line.field));
   }
@@ -75,7 +80,8 @@ void writeLine(console::ChannelOutput& channels, int channel, const ReportLine& 
 int32_t titleColumn(size_t nameLength) {
   const int64_t length = static_cast<int64_t>(std::min<uint64_t>(nameLength, kLongestLength));
   const int64_t twice = 80 - length;
-  // An odd difference is a half, which goes to the even neighbour: the columns alternate on purpose.
+  // Quirk: The title column alternates
+  // An odd difference is a half, which goes to the even neighbour.
   int64_t column = twice >> 1;
   if ((twice & 1) != 0 && (column & 1) != 0) ++column;
   return static_cast<int32_t>(column);
@@ -85,6 +91,7 @@ void drawReport(console::Display& display, EmpireFigures& figures) {
   const int32_t column = titleColumn(figures.empireName.size());
   if (column >= 1) {
     display.placeCursor(1, column);
+    // Quirk: A title with control characters acts on them
     display.writeLine(figures.empireName);
   } else {
     display.placeCursor(1, 1);
@@ -96,6 +103,8 @@ void drawReport(console::Display& display, EmpireFigures& figures) {
 }
 
 void writeReport(console::ChannelOutput& channels, int channel, EmpireFigures& figures) {
+  // Quirk: Screen and paper differ by one column
+  // As many blanks as the screen's column, so the name starts one column further right.
   channels.writeBlanks(channel, titleColumn(figures.empireName.size()));
   channels.writeText(channel, figures.empireName);
   channels.writeLineEnd(channel);

@@ -39,7 +39,8 @@ std::string saveReport(console::OutputChannels& channels, EmpireFigures& figures
 std::string reportFileName(std::string_view empireName) {
   std::string base(empireName);
   if (empireName.size() > kBaseLength) {
-    // Deliberate: only long names lose their blanks, and only blanks are replaced.
+    // Quirk: Report file names
+    // Only long names lose their blanks, and only blanks are replaced.
     base = empireName.substr(0, kBaseLength);
     for (char& c : base) {
       if (c == ' ') c = '-';

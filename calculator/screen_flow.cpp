@@ -21,6 +21,7 @@ struct PlacedText {
 
 constexpr std::array<PlacedText, 12> kIntroTexts = {{
     {5, 11, " This program calculates how many tanks you would need to "},
+    // Quirk: Labels as they stand
     {6, 7, " successfully invade and defeat an opponent in ZAN.  If you find "},
     {7, 7, " this utility useful I hope you would contribute $5 to it's author. "},
     {8, 11, " Contributions, questions and comments should be sent to: "},
@@ -111,7 +112,8 @@ void ScreenFlow::writeAt(int row, int column, std::string_view text) {
 
 ScreenFlow::Screen ScreenFlow::introScreen() {
   drawBackdrop(services_.display, services_.graphics, services_.generator);
-  // No colour is set: the texts take the colour of the backdrop's last line, as they always did.
+  // Quirk: The intro texts take the backdrop's last colour
+  // No colour is set: the texts keep the colour of the backdrop's last line.
   for (const auto& text : kIntroTexts) writeAt(text.row, text.column, text.text);
   while (services_.keyboard.pollKey().empty()) services_.keyboard.awaitKeyEvent();
   return Screen::Entry;
@@ -141,6 +143,8 @@ ScreenFlow::Screen ScreenFlow::entryScreen() {
 }
 
 void ScreenFlow::blankPromptRows() {
+  // Quirk: The missile bases prompt reaches column 57
+  // Columns 23 to 56 only, one short of the missile bases prompt's last blank.
   constexpr std::string_view kBlanks = "                                  ";  // 34 blanks
   static_assert(kBlanks.size() == 34);
   writeAt(kPromptRow, 23, kBlanks);
@@ -161,7 +165,8 @@ ScreenFlow::Screen ScreenFlow::commandMenu() {
   writeAt(28, 18, kMenuSecond);
   display.setColor(kWhite);
   for (;;) {
-    // Deliberately not redrawn between answers: whatever the last answer left stays on the screen.
+    // Quirk: The menu is not redrawn
+    // Whatever the last answer left stays on the screen.
     display.placeCursor(28, 1);
     const std::string answer = services_.lineEntry.readTextAnswer();
     for (const auto& [command, action] : kCommands) {
@@ -189,6 +194,7 @@ ScreenFlow::Screen ScreenFlow::commandMenu() {
 ScreenFlow::Screen ScreenFlow::saveConfirmation() {
   services_.display.clearScreen();
   showSaveConfirmation(services_.display, savedFileName_);
+  // Quirk: The save confirmation's key is not consumed
   services_.keyboard.waitForKeyPress();
   services_.display.clearScreen();
   return Screen::Menu;

@@ -51,7 +51,8 @@ class Scanner {
   void skipBlanks() {
     while (!atEnd() && text_[position_] == kBlank) ++position_;
   }
-  // Blanks between the characters of a decimal number are ignored, so "1 000" is 1000 (deliberate).
+  // Quirk: Figures as they were read
+  // Blanks between the characters of a decimal number are ignored, so "1 000" is 1000.
   char peekPastBlanks() {
     skipBlanks();
     return peek();
@@ -166,7 +167,8 @@ ParsedAnswer<int32_t> radixFigure(std::optional<uint64_t> value, char typeCharac
   if (!value) return Rejection::Overflow;
   const bool shortValue = *value <= kLargestShortRadixValue;
   if (typeCharacter == '%' && !shortValue) return Rejection::TypeMismatch;
-  // Up to FFFF the number is a signed 16-bit value, so "&HFFFF" is -1 (deliberate).
+  // Quirk: Figures as they were read
+  // Up to FFFF the number is a signed 16-bit value, so "&HFFFF" is -1.
   if (shortValue && typeCharacter != '&') {
     return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(*value)));
   }
@@ -193,10 +195,12 @@ ParsedAnswer<std::string> parseTextAnswer(std::string_view line) {
   if (!line.empty() && line.front() == kQuote) {
     line.remove_prefix(1);
     const size_t close = line.find(kQuote);
+    // Quirk: Line editing as it always was
     if (close == std::string_view::npos) return std::string(line);
     if (line.find_first_not_of(kBlank, close + 1) != std::string_view::npos) return Rejection::Malformed;
     return std::string(line.substr(0, close));
   }
+  // Quirk: Line editing as it always was
   if (line.find(',') != std::string_view::npos) return Rejection::Malformed;
   const size_t last = line.find_last_not_of(kBlank);
   return std::string(line.substr(0, last == std::string_view::npos ? 0 : last + 1));

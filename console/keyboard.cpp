@@ -49,6 +49,8 @@ std::string Keyboard::pollKey() {
   return std::string{'\0', static_cast<char>(keystroke->code)};
 }
 
+// Quirk: The save confirmation's key is not consumed
+// Counts presses only: the key stays in the type-ahead buffer.
 void Keyboard::waitForKeyPress() {
   takeArrivedEvents();
   const uint64_t before = presses_;

@@ -119,8 +119,8 @@ void Graphics::drawClipped(int xa, int ya, int xb, int yb, uint8_t color) {
   const int dx = xb - xa;
   const int n = std::abs(yb - ya);
   const int rowStep = yb > ya ? Display::kWidth : -Display::kWidth;
-  // The minor coordinate moves a quarter pixel early (threshold 1/4, not 1/2): deliberate, it is
-  // how these lines have always looked.
+  // Quirk: The backdrop's lines
+  // The minor coordinate moves a quarter pixel early (threshold 1/4, not 1/2).
   int at = ya * Display::kWidth + xa;
   if (n < dx) {
     int e = 4 * n - dx;

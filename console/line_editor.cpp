@@ -173,7 +173,8 @@ EditOutcome LineEditor::backspace() {
     --cursor_;
     line_.erase(cursor_, 1);
   } else if (!line_.empty()) {
-    // At the first position Backspace deletes the character under the cursor (deliberate).
+    // Quirk: Line editing as it always was
+    // At the first position Backspace deletes the character under the cursor.
     line_.erase(0, 1);
   }
   return EditOutcome::Silent;
@@ -187,7 +188,8 @@ EditOutcome LineEditor::deleteUnderCursor() {
 EditOutcome LineEditor::moveRight() {
   if (cursor_ == line_.size()) {
     if (line_.size() == kMaxLength) return EditOutcome::Beep;
-    // Right at the end of the line types a blank (deliberate).
+    // Quirk: Line editing as it always was
+    // Right at the end of the line types a blank.
     line_ += ' ';
   }
   ++cursor_;

@@ -24,6 +24,7 @@ std::string formatFigure(int32_t figure) {
   } while (magnitude != 0);
   if (figure < 0) reversed += '-';
   std::string text(reversed.rbegin(), reversed.rend());
+  // Quirk: The "%" mark
   if (text.size() > kFieldWidth) return "%" + text;
   return std::string(kFieldWidth - text.size(), ' ') + text;
 }

@@ -234,7 +234,8 @@ KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint1
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
       if (alt) return {std::nullopt, true};
-      // Deliberate: Ctrl+Enter is a line feed, as on the PC keyboard, so it does not end an answer.
+      // Quirk: Ctrl+Enter types a line feed
+      // As on the PC keyboard, so it does not end an answer.
       return character(ctrl ? 10 : 13);
     case SDL_SCANCODE_ESCAPE:
       return alt ? press() : character(27);
