@@ -4,46 +4,11 @@
 
 #include <algorithm>
 
+#include "platform/key_codes.h"
+
 namespace zan::console {
 
 namespace {
-
-namespace byte {
-constexpr uint8_t kCtrlB = 2;
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kCtrlE = 5;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlG = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCtrlJ = 10;
-constexpr uint8_t kCtrlK = 11;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kCtrlN = 14;
-constexpr uint8_t kCtrlR = 18;
-constexpr uint8_t kCtrlT = 20;
-constexpr uint8_t kCtrlU = 21;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kCtrlBackslash = 28;
-constexpr uint8_t kCtrlCloseBracket = 29;
-}  // namespace byte
-
-namespace scan {
-constexpr uint8_t kF1 = 59;
-constexpr uint8_t kF10 = 68;
-constexpr uint8_t kHome = 71;
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kEnd = 79;
-constexpr uint8_t kIns = 82;
-constexpr uint8_t kDel = 83;
-constexpr uint8_t kCtrlLeft = 115;
-constexpr uint8_t kCtrlRight = 116;
-constexpr uint8_t kCtrlEnd = 117;
-constexpr uint8_t kF11 = 133;
-constexpr uint8_t kF12 = 134;
-}  // namespace scan
 
 constexpr size_t kTabStop = 8;
 
@@ -68,44 +33,44 @@ EditOutcome LineEditor::apply(platform::Keystroke keystroke) {
 
 EditOutcome LineEditor::applyCharacter(uint8_t character) {
   switch (character) {
-    case byte::kEnter:
+    case platform::kEnter:
       leaveInsertMode();
       return EditOutcome::Submit;
-    case byte::kCtrlC:
+    case platform::kCtrlC:
       return EditOutcome::Break;
-    case byte::kBackspace:
+    case platform::kBackspace:
       return backspace();
-    case byte::kTab:
+    case platform::kTab:
       return type(std::string(kTabStop - cursor_ % kTabStop, ' '));
-    case byte::kCtrlCloseBracket:
-      return applyExtended(scan::kLeft);
-    case byte::kCtrlBackslash:
-      return applyExtended(scan::kRight);
-    case byte::kCtrlK:
-      return applyExtended(scan::kHome);
-    case byte::kCtrlN:
-      return applyExtended(scan::kEnd);
-    case byte::kCtrlB:
-      return applyExtended(scan::kCtrlLeft);
-    case byte::kCtrlF:
-      return applyExtended(scan::kCtrlRight);
-    case byte::kCtrlE:
-      return applyExtended(scan::kCtrlEnd);
-    case byte::kCtrlR:
-      return applyExtended(scan::kIns);
-    case byte::kEsc:
-    case byte::kCtrlU:
+    case platform::kCtrlCloseBracket:
+      return applyExtended(platform::kScanLeft);
+    case platform::kCtrlBackslash:
+      return applyExtended(platform::kScanRight);
+    case platform::kCtrlK:
+      return applyExtended(platform::kScanHome);
+    case platform::kCtrlN:
+      return applyExtended(platform::kScanEnd);
+    case platform::kCtrlB:
+      return applyExtended(platform::kScanCtrlLeft);
+    case platform::kCtrlF:
+      return applyExtended(platform::kScanCtrlRight);
+    case platform::kCtrlE:
+      return applyExtended(platform::kScanCtrlEnd);
+    case platform::kCtrlR:
+      return applyExtended(platform::kScanIns);
+    case platform::kEscape:
+    case platform::kCtrlU:
       line_.clear();
       cursor_ = 0;
       leaveInsertMode();
       return EditOutcome::Silent;
-    case byte::kCtrlJ:
+    case platform::kCtrlJ:
       leaveInsertMode();
       return EditOutcome::Silent;
-    case byte::kCtrlG:
-    case byte::kCtrlL:
+    case platform::kCtrlG:
+    case platform::kCtrlL:
       return EditOutcome::Beep;
-    case byte::kCtrlT:
+    case platform::kCtrlT:
       return EditOutcome::Silent;
     default:
       return type(std::string(1, static_cast<char>(character)));
@@ -114,42 +79,42 @@ EditOutcome LineEditor::applyCharacter(uint8_t character) {
 
 EditOutcome LineEditor::applyExtended(uint8_t scanCode) {
   switch (scanCode) {
-    case scan::kHome:
+    case platform::kScanHome:
       cursor_ = 0;
       leaveInsertMode();
       return EditOutcome::Silent;
-    case scan::kEnd:
+    case platform::kScanEnd:
       cursor_ = line_.size();
       leaveInsertMode();
       return EditOutcome::Silent;
-    case scan::kLeft:
+    case platform::kScanLeft:
       if (cursor_ > 0) --cursor_;
       leaveInsertMode();
       return EditOutcome::Silent;
-    case scan::kRight:
+    case platform::kScanRight:
       return moveRight();
-    case scan::kCtrlLeft:
+    case platform::kScanCtrlLeft:
       cursor_ = previousWordStart();
       leaveInsertMode();
       return EditOutcome::Silent;
-    case scan::kCtrlRight:
+    case platform::kScanCtrlRight:
       cursor_ = nextWordStart();
       leaveInsertMode();
       return EditOutcome::Silent;
-    case scan::kCtrlEnd:
+    case platform::kScanCtrlEnd:
       line_.erase(cursor_);
       leaveInsertMode();
       return EditOutcome::Silent;
-    case scan::kIns:
+    case platform::kScanIns:
       insert_ = !insert_;
       return EditOutcome::Silent;
-    case scan::kDel:
+    case platform::kScanDel:
       return deleteUnderCursor();
-    case scan::kF11:
-    case scan::kF12:
+    case platform::kScanF11:
+    case platform::kScanF12:
       return EditOutcome::Silent;
     default:
-      if (scanCode >= scan::kF1 && scanCode <= scan::kF10) return EditOutcome::Silent;
+      if (scanCode >= platform::kScanF1 && scanCode <= platform::kScanF10) return EditOutcome::Silent;
       // Every other extended key, listed or unknown, has no action and beeps.
       return EditOutcome::Beep;
   }

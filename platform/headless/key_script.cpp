@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace zan::platform {
 
@@ -21,35 +22,31 @@ KeyEvent extended(uint8_t scanCode) {
   return {KeyEvent::Kind::Press, Keystroke{true, scanCode}};
 }
 
-// PC scan codes of the letter keys A..Z, as Alt+letter reports them.
-constexpr std::array<uint8_t, 26> kLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 std::optional<KeyEvent> namedKey(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, uint8_t>, 4> kCharacters = {{
-      {"Enter", 13},
-      {"Esc", 27},
-      {"Backspace", 8},
-      {"Tab", 9},
+      {"Enter", kEnter},
+      {"Esc", kEscape},
+      {"Backspace", kBackspace},
+      {"Tab", kTab},
   }};
   static constexpr std::array<std::pair<std::string_view, uint8_t>, 17> kExtended = {{
-      {"Del", 83},
-      {"Ins", 82},
-      {"Home", 71},
-      {"End", 79},
-      {"Left", 75},
-      {"Right", 77},
-      {"Up", 72},
-      {"Down", 80},
-      {"PgUp", 73},
-      {"PgDn", 81},
-      {"Shift+Tab", 15},
-      {"Ctrl+Left", 115},
-      {"Ctrl+Right", 116},
-      {"Ctrl+Home", 119},
-      {"Ctrl+End", 117},
-      {"Ctrl+PgUp", 132},
-      {"Ctrl+PgDn", 118},
+      {"Del", kScanDel},
+      {"Ins", kScanIns},
+      {"Home", kScanHome},
+      {"End", kScanEnd},
+      {"Left", kScanLeft},
+      {"Right", kScanRight},
+      {"Up", kScanUp},
+      {"Down", kScanDown},
+      {"PgUp", kScanPgUp},
+      {"PgDn", kScanPgDn},
+      {"Shift+Tab", kScanShiftTab},
+      {"Ctrl+Left", kScanCtrlLeft},
+      {"Ctrl+Right", kScanCtrlRight},
+      {"Ctrl+Home", kScanCtrlHome},
+      {"Ctrl+End", kScanCtrlEnd},
+      {"Ctrl+PgUp", kScanCtrlPgUp},
+      {"Ctrl+PgDn", kScanCtrlPgDn},
   }};
   for (const auto& [known, code] : kCharacters) {
     if (known == name) return character(code);
@@ -68,16 +65,16 @@ std::optional<KeyEvent> namedKey(std::string_view name) {
       number = number * 10 + (c - '0');
     }
     if (number > 12) return std::nullopt;
-    return extended(static_cast<uint8_t>(number <= 10 ? 58 + number : 122 + number));
+    return extended(static_cast<uint8_t>(number <= 10 ? kScanF1 + number - 1 : kScanF11 + number - 11));
   }
   if (name.size() == 6 && name.substr(0, 5) == "Ctrl+" && name[5] >= 'A' && name[5] <= 'Z') {
-    return character(static_cast<uint8_t>(name[5] - 'A' + 1));
+    return character(static_cast<uint8_t>(kCtrlA + name[5] - 'A'));
   }
   if (name.size() == 5 && name.substr(0, 4) == "Alt+") {
     const char key = name[4];
-    if (key >= 'A' && key <= 'Z') return extended(kLetterScanCodes[static_cast<size_t>(key - 'A')]);
-    if (key == '0') return extended(129);
-    if (key >= '1' && key <= '9') return extended(static_cast<uint8_t>(120 + key - '1'));
+    if (key >= 'A' && key <= 'Z') return extended(kAltLetterScanCodes[static_cast<size_t>(key - 'A')]);
+    if (key == '0') return extended(kScanAlt0);
+    if (key >= '1' && key <= '9') return extended(static_cast<uint8_t>(kScanAlt1 + key - '1'));
   }
   return std::nullopt;
 }

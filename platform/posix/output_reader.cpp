@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace zan::platform {
 
@@ -129,7 +130,7 @@ bool OutputReader::ended() {
 
 std::string terminalBytes(bool extended, unsigned char code) {
   if (!extended) {
-    if (code == 8) return "\x7F";
+    if (code == kBackspace) return "\x7F";
     std::string bytes;
     if (code < 128) {
       bytes += static_cast<char>(code);
@@ -139,19 +140,19 @@ std::string terminalBytes(bool extended, unsigned char code) {
     return bytes;
   }
   switch (code) {
-    case 72:
+    case kScanUp:
       return "\x1B[A";
-    case 80:
+    case kScanDown:
       return "\x1B[B";
-    case 77:
+    case kScanRight:
       return "\x1B[C";
-    case 75:
+    case kScanLeft:
       return "\x1B[D";
-    case 71:
+    case kScanHome:
       return "\x1B[H";
-    case 79:
+    case kScanEnd:
       return "\x1B[F";
-    case 83:
+    case kScanDel:
       return "\x1B[3~";
     default:
       return {};

@@ -2,9 +2,8 @@
 // Alt codes for letters and digits, and the decoding of text into code page 437.
 #include "platform/sdl/key_translator.h"
 
-#include <array>
-
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace zan::platform {
 
@@ -19,10 +18,6 @@ KeyDown character(uint8_t code) {
 KeyDown extended(uint8_t scanCode) {
   return {KeyEvent{KeyEvent::Kind::Press, Keystroke{true, scanCode}}, false};
 }
-
-// PC scan codes of the letter keys A..Z.
-constexpr std::array<uint8_t, 26> kLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The character a key shows on a US layout, for layouts whose keys carry no ASCII character.
 char usCharacter(SDL_Scancode scancode) {
@@ -63,10 +58,10 @@ std::optional<int> functionKeyNumber(SDL_Scancode scancode) {
 
 uint8_t functionKeyCode(int number, bool shift, bool ctrl, bool alt) {
   if (number <= 10) {
-    const int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
+    const int base = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1;
     return static_cast<uint8_t>(base + number - 1);
   }
-  const int base = alt ? 139 : ctrl ? 137 : shift ? 135 : 133;
+  const int base = alt ? kScanAltF11 : ctrl ? kScanCtrlF11 : shift ? kScanShiftF11 : kScanF11;
   return static_cast<uint8_t>(base + number - 11);
 }
 
@@ -132,60 +127,60 @@ KeyDown navigationPress(Navigation key, bool ctrl, bool alt) {
   if (ctrl) {
     switch (key) {
       case Navigation::Left:
-        return extended(115);
+        return extended(kScanCtrlLeft);
       case Navigation::Right:
-        return extended(116);
+        return extended(kScanCtrlRight);
       case Navigation::End:
-        return extended(117);
+        return extended(kScanCtrlEnd);
       case Navigation::PgDn:
-        return extended(118);
+        return extended(kScanCtrlPgDn);
       case Navigation::Home:
-        return extended(119);
+        return extended(kScanCtrlHome);
       case Navigation::PgUp:
-        return extended(132);
+        return extended(kScanCtrlPgUp);
       default:
         return press();
     }
   }
   switch (key) {
     case Navigation::Home:
-      return extended(71);
+      return extended(kScanHome);
     case Navigation::Up:
-      return extended(72);
+      return extended(kScanUp);
     case Navigation::PgUp:
-      return extended(73);
+      return extended(kScanPgUp);
     case Navigation::Left:
-      return extended(75);
+      return extended(kScanLeft);
     case Navigation::Right:
-      return extended(77);
+      return extended(kScanRight);
     case Navigation::End:
-      return extended(79);
+      return extended(kScanEnd);
     case Navigation::Down:
-      return extended(80);
+      return extended(kScanDown);
     case Navigation::PgDn:
-      return extended(81);
+      return extended(kScanPgDn);
     case Navigation::Ins:
-      return extended(82);
+      return extended(kScanIns);
     case Navigation::Del:
-      return extended(83);
+      return extended(kScanDel);
     default:
       return press();
   }
 }
 
 std::optional<uint8_t> controlCode(char key) {
-  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(key - 'a' + 1);
+  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(kCtrlA + key - 'a');
   switch (key) {
     case '[':
-      return 27;
+      return kEscape;
     case '\\':
-      return 28;
+      return kCtrlBackslash;
     case ']':
-      return 29;
+      return kCtrlCloseBracket;
     case '6':
-      return 30;
+      return kCtrlCaret;
     case '-':
-      return 31;
+      return kCtrlUnderscore;
     default:
       return std::nullopt;
   }
@@ -236,14 +231,14 @@ KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint1
       if (alt) return {std::nullopt, true};
       // Quirk: Ctrl+Enter types a line feed
       // As on the PC keyboard, so it does not end an answer.
-      return character(ctrl ? 10 : 13);
+      return character(ctrl ? kCtrlJ : kEnter);
     case SDL_SCANCODE_ESCAPE:
-      return alt ? press() : character(27);
+      return alt ? press() : character(kEscape);
     case SDL_SCANCODE_BACKSPACE:
-      return alt ? press() : character(ctrl ? 127 : 8);
+      return alt ? press() : character(ctrl ? kCtrlBackspace : kBackspace);
     case SDL_SCANCODE_TAB:
       if (alt || ctrl) return press();
-      return shift ? extended(15) : character(9);
+      return shift ? extended(kScanShiftTab) : character(kTab);
     default:
       break;
   }
@@ -259,10 +254,10 @@ KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint1
   if (altGr) return press();
   const char key = keyCharacter(scancode, keycode);
   if (leftAlt) {
-    if (key >= 'a' && key <= 'z') return extended(kLetterScanCodes[static_cast<size_t>(key - 'a')]);
+    if (key >= 'a' && key <= 'z') return extended(kAltLetterScanCodes[static_cast<size_t>(key - 'a')]);
     // Alt with the digit row is the key's position, whatever the layout prints on it.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
-      return extended(static_cast<uint8_t>(120 + (scancode - SDL_SCANCODE_1)));
+      return extended(static_cast<uint8_t>(kScanAlt1 + (scancode - SDL_SCANCODE_1)));
     }
     return press();
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
+
 namespace zan::console {
 namespace {
 
@@ -19,41 +21,41 @@ constexpr Keystroke extended(uint8_t scanCode) {
   return {true, scanCode};
 }
 
-constexpr Keystroke kEnter = character(13);
-constexpr Keystroke kBackspace = character(8);
-constexpr Keystroke kTab = character(9);
-constexpr Keystroke kEsc = character(27);
-constexpr Keystroke kCtrlB = character(2);
-constexpr Keystroke kCtrlC = character(3);
-constexpr Keystroke kCtrlE = character(5);
-constexpr Keystroke kCtrlF = character(6);
-constexpr Keystroke kCtrlG = character(7);
-constexpr Keystroke kCtrlJ = character(10);
-constexpr Keystroke kCtrlK = character(11);
-constexpr Keystroke kCtrlL = character(12);
-constexpr Keystroke kCtrlN = character(14);
-constexpr Keystroke kCtrlR = character(18);
-constexpr Keystroke kCtrlT = character(20);
-constexpr Keystroke kCtrlU = character(21);
-constexpr Keystroke kCtrlBackslash = character(28);
-constexpr Keystroke kCtrlCloseBracket = character(29);
-constexpr Keystroke kHome = extended(71);
-constexpr Keystroke kUp = extended(72);
-constexpr Keystroke kPgUp = extended(73);
-constexpr Keystroke kLeft = extended(75);
-constexpr Keystroke kRight = extended(77);
-constexpr Keystroke kEnd = extended(79);
-constexpr Keystroke kDown = extended(80);
-constexpr Keystroke kPgDn = extended(81);
-constexpr Keystroke kIns = extended(82);
-constexpr Keystroke kDel = extended(83);
-constexpr Keystroke kCtrlLeft = extended(115);
-constexpr Keystroke kCtrlRight = extended(116);
-constexpr Keystroke kCtrlEnd = extended(117);
-constexpr Keystroke kCtrlPgDn = extended(118);
-constexpr Keystroke kCtrlHome = extended(119);
-constexpr Keystroke kShiftTab = extended(15);
-constexpr Keystroke kF1 = extended(59);
+constexpr Keystroke kEnter = character(platform::kEnter);
+constexpr Keystroke kBackspace = character(platform::kBackspace);
+constexpr Keystroke kTab = character(platform::kTab);
+constexpr Keystroke kEsc = character(platform::kEscape);
+constexpr Keystroke kCtrlB = character(platform::kCtrlB);
+constexpr Keystroke kCtrlC = character(platform::kCtrlC);
+constexpr Keystroke kCtrlE = character(platform::kCtrlE);
+constexpr Keystroke kCtrlF = character(platform::kCtrlF);
+constexpr Keystroke kCtrlG = character(platform::kCtrlG);
+constexpr Keystroke kCtrlJ = character(platform::kCtrlJ);
+constexpr Keystroke kCtrlK = character(platform::kCtrlK);
+constexpr Keystroke kCtrlL = character(platform::kCtrlL);
+constexpr Keystroke kCtrlN = character(platform::kCtrlN);
+constexpr Keystroke kCtrlR = character(platform::kCtrlR);
+constexpr Keystroke kCtrlT = character(platform::kCtrlT);
+constexpr Keystroke kCtrlU = character(platform::kCtrlU);
+constexpr Keystroke kCtrlBackslash = character(platform::kCtrlBackslash);
+constexpr Keystroke kCtrlCloseBracket = character(platform::kCtrlCloseBracket);
+constexpr Keystroke kHome = extended(platform::kScanHome);
+constexpr Keystroke kUp = extended(platform::kScanUp);
+constexpr Keystroke kPgUp = extended(platform::kScanPgUp);
+constexpr Keystroke kLeft = extended(platform::kScanLeft);
+constexpr Keystroke kRight = extended(platform::kScanRight);
+constexpr Keystroke kEnd = extended(platform::kScanEnd);
+constexpr Keystroke kDown = extended(platform::kScanDown);
+constexpr Keystroke kPgDn = extended(platform::kScanPgDn);
+constexpr Keystroke kIns = extended(platform::kScanIns);
+constexpr Keystroke kDel = extended(platform::kScanDel);
+constexpr Keystroke kCtrlLeft = extended(platform::kScanCtrlLeft);
+constexpr Keystroke kCtrlRight = extended(platform::kScanCtrlRight);
+constexpr Keystroke kCtrlEnd = extended(platform::kScanCtrlEnd);
+constexpr Keystroke kCtrlPgDn = extended(platform::kScanCtrlPgDn);
+constexpr Keystroke kCtrlHome = extended(platform::kScanCtrlHome);
+constexpr Keystroke kShiftTab = extended(platform::kScanShiftTab);
+constexpr Keystroke kF1 = extended(platform::kScanF1);
 
 // A piece of a key sequence: a text typed character by character, or one keystroke.
 struct Keys {
@@ -140,7 +142,11 @@ TEST(LineEditor, KeySequencesGiveLineCursorAndMode) {
       {"tab inserts", {"ab", kHome, kIns, kTab}, "        ab", 8, true},
       {"ctrl+j does nothing but leave insert mode", {"abc", kIns, kCtrlJ}, "abc", 3, false},
       {"ctrl+t does not change the line", {"abc", kCtrlT}, "abc", 3, false},
-      {"function keys do nothing", {"abc", kF1, extended(68), extended(133), extended(134)}, "abc", 3, false},
+      {"function keys do nothing",
+       {"abc", kF1, extended(platform::kScanF10), extended(platform::kScanF11), extended(platform::kScanF12)},
+       "abc",
+       3,
+       false},
       {"enter leaves insert mode", {"abc", kIns, kEnter}, "abc", 3, false},
   };
   for (const EditCase& c : cases) {
@@ -198,8 +204,9 @@ TEST(LineEditor, OutcomesSayWhatChanged) {
 }
 
 TEST(LineEditor, KeysWithoutAnActionBeepAndChangeNothing) {
-  std::vector<Keystroke> beeping = {kUp,   kDown,     kCtrlHome, kCtrlPgDn, kPgUp,
-                                    kPgDn, kShiftTab, kCtrlG,    kCtrlL,    extended(132)};
+  std::vector<Keystroke> beeping = {
+      kUp,   kDown,     kCtrlHome, kCtrlPgDn, kPgUp,
+      kPgDn, kShiftTab, kCtrlG,    kCtrlL,    extended(platform::kScanCtrlPgUp)};
   for (uint8_t code = 16; code <= 25; ++code) beeping.push_back(extended(code));    // Alt+Q..P
   for (uint8_t code = 30; code <= 38; ++code) beeping.push_back(extended(code));    // Alt+A..L
   for (uint8_t code = 44; code <= 50; ++code) beeping.push_back(extended(code));    // Alt+Z..M

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/key_codes.h"
+
 namespace zan::platform {
 namespace {
 
@@ -70,7 +72,7 @@ TEST(KeyScriptTest, LineBreaksAreIgnoredAndSnapshotsKeepTheirPlace) {
   EXPECT_EQ(steps[1].event.keystroke->code, 'b');
   EXPECT_EQ(steps[2].snapshot, "intro");
   EXPECT_EQ(steps[3].event.keystroke->code, 'c');
-  EXPECT_EQ(steps[4].event.keystroke->code, 13);
+  EXPECT_EQ(steps[4].event.keystroke->code, kEnter);
 }
 
 struct RefusalCase {
@@ -162,7 +164,7 @@ TEST(KeyScriptTest, AScriptIsCheckedWholeThenPlayedStepByStep) {
   EXPECT_EQ(step->snapshot, "one");
   step = script.next();
   ASSERT_TRUE(step && step->event.keystroke);
-  EXPECT_EQ(*step->event.keystroke, (Keystroke{true, 134}));
+  EXPECT_EQ(*step->event.keystroke, (Keystroke{true, kScanF12}));
   step = script.next();
   ASSERT_TRUE(step && step->event.keystroke);
   EXPECT_EQ(*step->event.keystroke, (Keystroke{false, '{'}));
