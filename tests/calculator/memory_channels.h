@@ -13,10 +13,7 @@ namespace zan::testing {
 class MemoryChannels : public console::ChannelOutput {
  public:
   void writeText(int channel, std::string_view text) override { bytes[channel] += text; }
-  void writeBlanks(int channel, int32_t count) override {
-    if (count < 0) return;
-    bytes[channel].append(static_cast<size_t>(count % 255), ' ');
-  }
+  void writeBlanks(int channel, int32_t count) override { bytes[channel] += console::blanksFor(count); }
   void writeLineEnd(int channel) override { bytes[channel] += "\r\n"; }
 
   /// Everything written so far, by channel number.

@@ -13,7 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +24,7 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/northland.h"
 #include "tests/support/northland_figures.h"
+#include "tests/support/raised.h"
 #include "tests/support/scratch_files.h"
 
 namespace zan::calculator {
@@ -31,18 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::entries;
+using testing::raised;
 using testing::readFile;
 using testing::setImmutable;
 using testing::writeFile;
 
-// The message of the run-time error an action raises; empty when it raises none.
-std::string raisedMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const console::ProgramEnd& end) {
-    return std::string(console::errorMessage(end.errorCode));
-  }
-  return {};
+// The message of the run-time error an action raised; "Unprintable error", which no case expects,
+// when it raised none.
+std::string messageOf(const std::optional<console::ProgramEnd>& end) {
+  return std::string(console::errorMessage(end.value_or(console::ProgramEnd{}).errorCode));
 }
 
 const std::string kOldReport = "the old report\r\n";
@@ -66,7 +64,7 @@ class ReportOutputTest : public ::testing::Test {
   fs::path report() const { return dir / "NORTHLAN.ZAN"; }
   // Saving fails with `message`; then the old report is as it was.
   void expectFailedSave(const std::string& message) {
-    EXPECT_EQ(raisedMessage([&] { saveReport(channels, figures); }), message);
+    EXPECT_EQ(messageOf(raised([&] { saveReport(channels, figures); })), message);
     for (const auto& path : immutables) setImmutable(path, false);
     immutables.clear();
     expectOldReportKept();
@@ -168,7 +166,7 @@ TEST_F(ReportOutputTest, RefusedNamesEndWithTheirMessagesAndWriteNothing) {
   };
   for (const auto& [name, message] : cases) {
     figures.empireName = name;
-    EXPECT_EQ(raisedMessage([&] { saveReport(channels, figures); }), message) << name;
+    EXPECT_EQ(messageOf(raised([&] { saveReport(channels, figures); })), message) << name;
     EXPECT_FALSE(channels.isOpen(kReportChannel)) << name;
   }
   EXPECT_TRUE(entries(dir).empty());
@@ -194,7 +192,7 @@ TEST_F(ReportOutputTest, AFullDiskKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 600;  // less than the report's 850 bytes
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = raisedMessage([&] { saveReport(channels, figures); });
+  const std::string message = messageOf(raised([&] { saveReport(channels, figures); }));
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(message, "Disk full");
@@ -203,7 +201,7 @@ TEST_F(ReportOutputTest, AFullDiskKeepsTheOldFile) {
 
 TEST_F(ReportOutputTest, AMissingDirectoryIsPathNotFound) {
   figures.empireName = "Gone\\Rome";
-  EXPECT_EQ(raisedMessage([&] { saveReport(channels, figures); }), "Path not found");
+  EXPECT_EQ(messageOf(raised([&] { saveReport(channels, figures); })), "Path not found");
   EXPECT_TRUE(entries(dir).empty());
 }
 
@@ -252,7 +250,7 @@ TEST_F(ReportOutputTest, PrinterFailuresEndWithTheirMessages) {
   for (const auto& [setting, message] : cases) {
     platform::PosixFileLayer printerFiles{setting};
     console::OutputChannels printerChannels{printerFiles};
-    EXPECT_EQ(raisedMessage([&] { printReport(printerChannels, figures); }), message) << setting;
+    EXPECT_EQ(messageOf(raised([&] { printReport(printerChannels, figures); })), message) << setting;
     EXPECT_FALSE(printerChannels.isOpen(kReportChannel)) << setting;
   }
   EXPECT_TRUE(entries(dir).empty());

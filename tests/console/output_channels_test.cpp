@@ -12,6 +12,7 @@
 
 #include "console/run_time_error.h"
 #include "tests/support/fake_file_layer.h"
+#include "tests/support/raised.h"
 
 namespace zan::console {
 namespace {
@@ -19,18 +20,8 @@ namespace {
 using platform::FileStatus;
 
 using testing::FakeFileLayer;
+using testing::raised;
 using testing::Record;
-
-// The error an action raises; 0 when it raises none.
-template <typename Action>
-int raisedCode(Action&& action) {
-  try {
-    action();
-  } catch (const ProgramEnd& end) {
-    return end.errorCode;
-  }
-  return 0;
-}
 
 class OutputChannelsTest : public ::testing::Test {
  protected:
@@ -133,9 +124,9 @@ TEST_F(OutputChannelsTest, ClosingAFreeNumberDoesNothing) {
   channels.openForOutput("A.ZAN", 1);
   channels.closeChannel(1);
   files.finishStatus = FileStatus::DeviceFault;  // would show if anything were completed again
-  EXPECT_EQ(raisedCode([&] { channels.closeChannel(1); }), 0);
+  EXPECT_EQ(raised([&] { channels.closeChannel(1); }).value_or(ProgramEnd{}).errorCode, 0);
   for (const int number : {0, 2, 255, 256, -1})
-    EXPECT_EQ(raisedCode([&] { channels.closeChannel(number); }), 0);
+    EXPECT_EQ(raised([&] { channels.closeChannel(number); }).value_or(ProgramEnd{}).errorCode, 0);
   EXPECT_EQ(files.opened.size(), 1u);
 }
 
@@ -157,7 +148,8 @@ TEST_F(OutputChannelsTest, OpeningRefusesBadNumbersAndNames) {
       {"", 0, error::kBadFileNameOrNumber},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(raisedCode([&] { channels.openForOutput(c.name, c.channel); }), c.code)
+    EXPECT_EQ(raised([&] { channels.openForOutput(c.name, c.channel); }).value_or(ProgramEnd{}).errorCode,
+              c.code)
         << c.name << " " << c.channel;
   }
   EXPECT_TRUE(files.opened.empty());  // a refused name never reaches the file layer
@@ -166,16 +158,20 @@ TEST_F(OutputChannelsTest, OpeningRefusesBadNumbersAndNames) {
   EXPECT_TRUE(channels.isOpen(1));
   EXPECT_EQ(files.opened[0]->path, "/work/reports/MY EMP.ZAN");
   files.current.reset();
-  EXPECT_EQ(raisedCode([&] { channels.openForOutput("B.ZAN", 2); }), error::kPathNotFound);
+  EXPECT_EQ(raised([&] { channels.openForOutput("B.ZAN", 2); }).value_or(ProgramEnd{}).errorCode,
+            error::kPathNotFound);
 }
 
 TEST_F(OutputChannelsTest, ABoundNumberOrTheSameFileOnAnotherChannelIsAlreadyOpen) {
   files.current = "/WORK";
   channels.openForOutput("a.zan", 1);
-  EXPECT_EQ(raisedCode([&] { channels.openForOutput("B.ZAN", 1); }), error::kFileAlreadyOpen);
+  EXPECT_EQ(raised([&] { channels.openForOutput("B.ZAN", 1); }).value_or(ProgramEnd{}).errorCode,
+            error::kFileAlreadyOpen);
   for (const char* same :
        {"A.ZAN", ".\\a.zan", "C:A.ZAN", "C:\\WORK\\A.ZAN", "Sub\\..\\A.ZAN", "/work/a.zan"}) {
-    EXPECT_EQ(raisedCode([&] { channels.openForOutput(same, 2); }), error::kFileAlreadyOpen) << same;
+    EXPECT_EQ(raised([&] { channels.openForOutput(same, 2); }).value_or(ProgramEnd{}).errorCode,
+              error::kFileAlreadyOpen)
+        << same;
   }
   EXPECT_FALSE(channels.isOpen(2));
   EXPECT_EQ(files.opened.size(), 1u);
@@ -209,7 +205,8 @@ TEST_F(OutputChannelsTest, EveryFileLayerFailureHasItsRunTimeError) {
   };
   for (const auto& [status, code] : table) {
     files.openStatus = status;
-    EXPECT_EQ(raisedCode([&] { channels.openForOutput("A.ZAN", 1); }), code) << static_cast<int>(status);
+    EXPECT_EQ(raised([&] { channels.openForOutput("A.ZAN", 1); }).value_or(ProgramEnd{}).errorCode, code)
+        << static_cast<int>(status);
     EXPECT_FALSE(channels.isOpen(1));
   }
 }
@@ -265,7 +262,8 @@ TEST_F(OutputChannelsTest, AFailingWriteIsReportedWhereTheChannelWasOpened) {
   EXPECT_TRUE(files.opened[0]->destroyed);
   EXPECT_FALSE(files.opened[0]->finished);
   EXPECT_FALSE(channels.isOpen(1));
-  EXPECT_EQ(raisedCode([&] { channels.writeText(1, "z"); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(raised([&] { channels.writeText(1, "z"); }).value_or(ProgramEnd{}).errorCode,
+            error::kBadFileNameOrNumber);
 }
 
 TEST_F(OutputChannelsTest, FailuresAtCloseFreeTheNumber) {
@@ -288,15 +286,18 @@ TEST_F(OutputChannelsTest, FailuresAtCloseFreeTheNumber) {
   files.finishStatus = FileStatus::DeviceFault;
   channels.openForOutput("Prn", 1);
   channels.writeText(1, "paper");
-  EXPECT_EQ(raisedCode([&] { channels.closeChannel(1); }), error::kDeviceFault);
+  EXPECT_EQ(raised([&] { channels.closeChannel(1); }).value_or(ProgramEnd{}).errorCode, error::kDeviceFault);
   EXPECT_FALSE(channels.isOpen(1));
-  EXPECT_EQ(raisedCode([&] { channels.closeChannel(1); }), 0);
+  EXPECT_EQ(raised([&] { channels.closeChannel(1); }).value_or(ProgramEnd{}).errorCode, 0);
 }
 
 TEST_F(OutputChannelsTest, WritingToAFreeNumberIsABadFileNumber) {
-  EXPECT_EQ(raisedCode([&] { channels.writeText(1, "x"); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(raisedCode([&] { channels.writeBlanks(7, 0); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(raisedCode([&] { channels.writeLineEnd(300); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(raised([&] { channels.writeText(1, "x"); }).value_or(ProgramEnd{}).errorCode,
+            error::kBadFileNameOrNumber);
+  EXPECT_EQ(raised([&] { channels.writeBlanks(7, 0); }).value_or(ProgramEnd{}).errorCode,
+            error::kBadFileNameOrNumber);
+  EXPECT_EQ(raised([&] { channels.writeLineEnd(300); }).value_or(ProgramEnd{}).errorCode,
+            error::kBadFileNameOrNumber);
 }
 
 TEST_F(OutputChannelsTest, AtTheEndThePrinterIsClosedAndAnUnfinishedSaveIsAbandoned) {
@@ -306,7 +307,7 @@ TEST_F(OutputChannelsTest, AtTheEndThePrinterIsClosedAndAnUnfinishedSaveIsAbando
   channels.writeText(1, "printed");
   channels.openForOutput("A.ZAN", 2);
   channels.writeText(2, "half a report");
-  EXPECT_EQ(raisedCode([&] { channels.closeAll(); }), 0);
+  EXPECT_EQ(raised([&] { channels.closeAll(); }).value_or(ProgramEnd{}).errorCode, 0);
   EXPECT_TRUE(files.opened[0]->finished);
   EXPECT_EQ(files.opened[0]->bytes(), "printed");
   EXPECT_FALSE(files.opened[1]->finished);

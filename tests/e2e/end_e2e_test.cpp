@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "tests/e2e/headless_run.h"
+#include "tests/support/northland.h"
 
 namespace zan::testing {
 namespace {
 
-constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+const std::string kFigures(kNorthlandFigureAnswers);
 
 std::string script(const std::string& directory, const std::string& body) {
   const std::string path = directory + "/interpreter.sh";

@@ -30,7 +30,7 @@ using faults::FullFifo;
 using faults::Launch;
 using faults::Program;
 
-constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+const std::string kFigures(kNorthlandFigureAnswers);
 constexpr const char* kMenu = " (P)rint a Copy to Printer       (W)rite to File       (Q)uit ";
 using faults::kEarlierReport;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/fault_support.h"
+#include "tests/support/northland.h"
 #include "tests/support/scratch_files.h"
 
 extern char** environ;
@@ -25,8 +26,7 @@ using faults::Clock;
 using faults::Launch;
 using faults::Program;
 
-constexpr const char* kToTheMenu =
-    "xNorthland{Enter}1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+const std::string kToTheMenu = "x" + std::string(kNorthlandAnswers);
 
 class InterpreterEndTest : public ::testing::Test {
  protected:

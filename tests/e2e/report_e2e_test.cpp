@@ -13,7 +13,7 @@
 namespace zan::testing {
 namespace {
 
-constexpr const char* kFigures = "1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+const std::string kFigures(kNorthlandFigureAnswers);
 
 std::string padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');

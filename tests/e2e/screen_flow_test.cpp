@@ -5,12 +5,12 @@
 #include <string>
 
 #include "tests/e2e/headless_run.h"
+#include "tests/support/northland.h"
 
 namespace zan::testing {
 namespace {
 
-constexpr const char* kWorkedExample =
-    "Northland{Enter}1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
+const std::string kWorkedExample(kNorthlandAnswers);
 
 TEST(ScreenFlowTest, IntroTextsInTheBackdropsLastColour) {
   const HeadlessRun run = runHeadless("{snap intro}");

@@ -52,4 +52,7 @@ inline std::string northlandReport(std::string_view title = "Northland", int tit
 inline constexpr std::string_view kNorthlandAnswers =
     "Northland{Enter}1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
 
+/// The worked example's six figures as typed after the empire's name.
+inline constexpr std::string_view kNorthlandFigureAnswers = kNorthlandAnswers.substr(16);
+
 }  // namespace zan::testing
