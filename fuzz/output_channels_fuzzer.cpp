@@ -15,16 +15,17 @@
 #include "console/output_channels.h"
 #include "console/run_time_error.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_file_layer.h"
+#include "tests/support/fake_file_layer.h"
+#include "tests/support/raised.h"
 
 namespace {
 
 using zan::console::OutputChannels;
 using zan::console::ProgramEnd;
-using zan::fuzz::Destination;
-using zan::fuzz::MemoryFileLayer;
-using zan::fuzz::Operation;
 using zan::fuzz::require;
+using zan::testing::FakeFileLayer;
+using zan::testing::Operation;
+using Destination = zan::testing::Record;
 using zan::platform::FileStatus;
 namespace error = zan::console::error;
 
@@ -85,15 +86,12 @@ bool isChannelNumber(int channel) {
 
 // The run-time error code an action raised, if it raised one.
 template <typename Action>
-std::optional<int> raised(Action action) {
-  try {
-    action();
-  } catch (const ProgramEnd& end) {
-    require(end.reason == ProgramEnd::Reason::RunTimeError, "a channel ends the program only by an error");
-    require(end.errorCode != 0, "a run-time error has a code");
-    return end.errorCode;
-  }
-  return std::nullopt;
+std::optional<int> raisedCode(Action&& action) {
+  const std::optional<ProgramEnd> end = zan::testing::raised(action);
+  if (!end) return std::nullopt;
+  require(end->reason == ProgramEnd::Reason::RunTimeError, "a channel ends the program only by an error");
+  require(end->errorCode != 0, "a run-time error has a code");
+  return end->errorCode;
 }
 
 // What the channels should be doing, kept beside them.
@@ -107,7 +105,7 @@ struct ModelChannel {
 
 class Harness {
  public:
-  Harness() : files_(kCurrentDirectories[0]), channels_(files_) {}
+  Harness() : channels_(files_) { files_.current = kCurrentDirectories[0]; }
 
   void run(Reader& reader) {
     while (!reader.atEnd()) {
@@ -147,7 +145,7 @@ class Harness {
           break;
         }
         case 7:
-          files_.setCurrentDirectory(kCurrentDirectories[reader.byte() % kCurrentDirectories.size()]);
+          files_.current = kCurrentDirectories[reader.byte() % kCurrentDirectories.size()];
           break;
       }
       // Only the number an operation names can change; finishAll looks at all of them.
@@ -185,10 +183,10 @@ class Harness {
   int open(Reader& reader) {
     const int channel = channelNumber(reader);
     const std::string name = nameFrom(reader);
-    const size_t requestsBefore = files_.requests().size();
+    const size_t requestsBefore = files_.requests.size();
     const std::optional<std::string> directory = files_.currentDirectory();
-    const std::optional<int> code = raised([&] { channels_.openForOutput(name, channel); });
-    const size_t newRequests = files_.requests().size() - requestsBefore;
+    const std::optional<int> code = raisedCode([&] { channels_.openForOutput(name, channel); });
+    const size_t newRequests = files_.requests.size() - requestsBefore;
 
     ModelChannel* bound = model(channel);
     if (name.empty() || !bound) {
@@ -217,7 +215,7 @@ class Harness {
       }
     }
     require(newRequests == 1, "an accepted name reaches the file layer once");
-    const std::shared_ptr<Destination>& destination = files_.requests().back();
+    const std::shared_ptr<Destination>& destination = files_.requests.back();
     require(destination->printer == printer, "the printer is opened as the printer");
     require(destination->path == resolution.name.hostPath, "a disk file is opened at its resolved path");
     if (const auto failure = struck(Operation::Open)) {
@@ -232,7 +230,7 @@ class Harness {
   template <typename Action>
   void write(int channel, std::string_view bytes, Action action) {
     ModelChannel* bound = model(channel);
-    const std::optional<int> code = raised(action);
+    const std::optional<int> code = raisedCode(action);
     if (!bound || !bound->open) {
       require(code == error::kBadFileNameOrNumber, "a write to a free number is a bad file number");
       return;
@@ -262,7 +260,7 @@ class Harness {
 
   void close(int channel) {
     ModelChannel* bound = model(channel);
-    const std::optional<int> code = raised([&] { channels_.closeChannel(channel); });
+    const std::optional<int> code = raisedCode([&] { channels_.closeChannel(channel); });
     if (!bound || !bound->open) {
       require(!code.has_value(), "closing a free number does nothing");
       return;
@@ -303,7 +301,7 @@ class Harness {
 
   // The end of the program: printers are finished, unfinished saves abandoned.
   void finishAll() {
-    const std::optional<int> code = raised([&] { channels_.closeAll(); });
+    const std::optional<int> code = raisedCode([&] { channels_.closeAll(); });
     require(!code.has_value(), "closing every channel raises nothing");
     for (ModelChannel& bound : model_) {
       if (!bound.open) continue;
@@ -315,7 +313,7 @@ class Harness {
     checkBindings();
   }
 
-  MemoryFileLayer files_;
+  FakeFileLayer files_;
   OutputChannels channels_;
   std::array<ModelChannel, kLast + 1> model_{};
   std::array<std::optional<FileStatus>, 3> pending_{};

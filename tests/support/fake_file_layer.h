@@ -1,11 +1,16 @@
-// A scripted file layer for unit tests: it records what each destination was sent, and fails an
-// open, a given write or the finish where a test says so.
+// The file layer in memory, for the unit tests and the output channels fuzzer: it records every
+// destination asked for, what each was sent and how it ended, and fails an open, a write or the
+// finish where a test says so. Misuse of a handle (a write or a finish after a failure or after
+// finish) aborts, since the output channels promise never to do it.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_layer.h"
@@ -14,10 +19,12 @@ namespace zan::testing {
 
 using platform::FileStatus;
 
-// What the file layer saw of one destination.
+// What the file layer saw of one request to open a destination.
 struct Record {
+  bool printer = false;
   std::string path;  // empty for the printer
   std::vector<std::string> writes;
+  bool failed = false;  // a write or the finish was made to fail
   bool finished = false;
   bool destroyed = false;
   std::string bytes() const {
@@ -27,53 +34,93 @@ struct Record {
   }
 };
 
-class FakeFile : public platform::OutputFile {
- public:
-  FakeFile(std::shared_ptr<Record> record, std::optional<size_t> failingWrite, FileStatus writeFailure,
-           FileStatus finishStatus)
-      : record_(std::move(record)),
-        failingWrite_(failingWrite),
-        writeFailure_(writeFailure),
-        finishStatus_(finishStatus) {}
-  ~FakeFile() override { record_->destroyed = true; }
-  FileStatus write(std::string_view bytes) override {
-    if (failingWrite_ && record_->writes.size() == *failingWrite_) return writeFailure_;
-    record_->writes.emplace_back(bytes);
-    return FileStatus::Ok;
-  }
-  FileStatus finish() override {
-    record_->finished = true;
-    return finishStatus_;
-  }
-
- private:
-  std::shared_ptr<Record> record_;
-  std::optional<size_t> failingWrite_;
-  FileStatus writeFailure_;
-  FileStatus finishStatus_;
-};
+// The file-layer operation a one-time failure strikes.
+enum class Operation { Open, Write, Finish };
 
 class FakeFileLayer : public platform::FileLayer {
  public:
   std::optional<std::string> currentDirectory() override { return current; }
-  platform::OpenedFile openForReplacement(const std::string& path) override { return open(path); }
-  platform::OpenedFile openPrinter() override { return open(""); }
+  platform::OpenedFile openForReplacement(const std::string& path) override { return open(false, path); }
+  platform::OpenedFile openPrinter() override { return open(true, ""); }
+
+  // The next `operation`, on any destination, fails with `status`; the settings below still hold.
+  void failNext(Operation operation, FileStatus status) { pending(operation) = status; }
+  // True while a failure set by failNext for `operation` has not struck yet.
+  bool failurePending(Operation operation) { return pending(operation).has_value(); }
 
   std::optional<std::string> current = std::string("/work/reports");
+  // Every open fails with this while it is not Ok.
   FileStatus openStatus = FileStatus::Ok;
+  // A file opened while these are set fails its write with this index (from 0), and its finish.
   std::optional<size_t> failingWrite;
   FileStatus writeFailure = FileStatus::DiskFull;
   FileStatus finishStatus = FileStatus::Ok;
+  // The destinations granted, in order; `requests` also holds those whose open failed.
   std::vector<std::shared_ptr<Record>> opened;
+  std::vector<std::shared_ptr<Record>> requests;
 
  private:
-  platform::OpenedFile open(const std::string& path) {
-    if (openStatus != FileStatus::Ok) return {nullptr, openStatus};
-    auto record = std::make_shared<Record>();
-    record->path = path;
-    opened.push_back(record);
-    return {std::make_unique<FakeFile>(record, failingWrite, writeFailure, finishStatus), FileStatus::Ok};
+  static void expect(bool holds, const char* contract) {
+    if (holds) return;
+    std::fprintf(stderr, "file layer misused: %s\n", contract);
+    std::abort();
   }
+
+  class File : public platform::OutputFile {
+   public:
+    File(FakeFileLayer& layer, std::shared_ptr<Record> record)
+        : layer_(layer),
+          record_(std::move(record)),
+          failingWrite_(layer.failingWrite),
+          writeFailure_(layer.writeFailure),
+          finishStatus_(layer.finishStatus) {}
+    ~File() override { record_->destroyed = true; }
+    FileStatus write(std::string_view bytes) override {
+      expect(!record_->failed, "no write follows a failure");
+      expect(!record_->finished, "no write follows finish");
+      std::optional<FileStatus> failure = layer_.take(Operation::Write);
+      if (!failure && failingWrite_ && record_->writes.size() == *failingWrite_) failure = writeFailure_;
+      if (failure) {
+        record_->failed = true;
+        return *failure;
+      }
+      record_->writes.emplace_back(bytes);
+      return FileStatus::Ok;
+    }
+    FileStatus finish() override {
+      expect(!record_->failed, "no finish follows a failure");
+      expect(!record_->finished, "finish is called once");
+      record_->finished = true;
+      const FileStatus status = layer_.take(Operation::Finish).value_or(finishStatus_);
+      if (status != FileStatus::Ok) record_->failed = true;
+      return status;
+    }
+
+   private:
+    FakeFileLayer& layer_;
+    std::shared_ptr<Record> record_;
+    std::optional<size_t> failingWrite_;
+    FileStatus writeFailure_;
+    FileStatus finishStatus_;
+  };
+
+  std::optional<FileStatus>& pending(Operation operation) { return pending_[static_cast<size_t>(operation)]; }
+  std::optional<FileStatus> take(Operation operation) {
+    return std::exchange(pending(operation), std::nullopt);
+  }
+
+  platform::OpenedFile open(bool printer, const std::string& path) {
+    auto record = std::make_shared<Record>();
+    record->printer = printer;
+    record->path = path;
+    requests.push_back(record);
+    const FileStatus status = take(Operation::Open).value_or(openStatus);
+    if (status != FileStatus::Ok) return {nullptr, status};
+    opened.push_back(record);
+    return {std::make_unique<File>(*this, record), FileStatus::Ok};
+  }
+
+  std::optional<FileStatus> pending_[3];
 };
 
 }  // namespace zan::testing
