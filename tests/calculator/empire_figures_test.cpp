@@ -1,5 +1,5 @@
-// The calculation: the worked examples, halves to even, the single-precision multipliers, wrapping,
-// the overflow limits and the fits checks that keep such answers out.
+// The calculation: the Northland example and a second one, halves to even, the single-precision multipliers,
+// wrapping, the overflow limits and the fits checks that keep such answers out.
 #include "calculator/empire_figures.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,9 @@ struct Answers {
   int32_t missileBases = 0;
   int32_t tanks = 0;
 };
+
+// The Northland example's six answers.
+constexpr Answers kNorthlandAnswers{1'000'000, 250, 40'025, 1'250, 300, 2'000};
 
 // One pass of the entry sequence into `figures`: each answer stored, then its step.
 void calculate(EmpireFigures& figures, const Answers& answers) {
@@ -84,8 +87,8 @@ EmpireFigures secondExample() {
   return f;
 }
 
-TEST(EmpireFiguresTest, FirstWorkedExample) {
-  expectSameFigures(calculate({1'000'000, 250, 40'025, 1'250, 300, 2'000}), testing::northlandFigures());
+TEST(EmpireFiguresTest, TheNorthlandExample) {
+  expectSameFigures(calculate(kNorthlandAnswers), testing::northlandFigures());
 }
 
 TEST(EmpireFiguresTest, SecondWorkedExampleIsClampedOnlyAtReportTime) {
@@ -104,7 +107,7 @@ TEST(EmpireFiguresTest, AllZeroAnswersGiveZeroEverywhere) {
 }
 
 TEST(EmpireFiguresTest, ANewPassOverwritesEveryFigureOfTheLastOne) {
-  EmpireFigures figures = calculate({1'000'000, 250, 40'025, 1'250, 300, 2'000});
+  EmpireFigures figures = calculate(kNorthlandAnswers);
   clampTanksNeeded(figures);
   calculate(figures, {1'000, 100, 0, 0, 0, 0});
   expectSameFigures(figures, secondExample());
@@ -192,7 +195,7 @@ TEST(EmpireFiguresTest, AnswersToFigures) {
 }
 
 TEST(EmpireFiguresTest, SoldiersAndJetsChangeTheLeftoverOnlyByTheirOwnNetWorth) {
-  const Answers base{1'000'000, 250, 40'025, 1'250, 300, 2'000};
+  const Answers base = kNorthlandAnswers;
   const EmpireFigures before = calculate(base);
   for (const int32_t soldiers : {40'000, 40'049, 40'075, -7}) {
     Answers changed = base;

@@ -1,4 +1,4 @@
-// The calculation and the report end to end: the worked example's results screen row for row,
+// The calculation and the report end to end: the Northland example's results screen row for row,
 // refused overflowing answers, long names, and the saved and printed report files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ std::string padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');
 }
 
-TEST(ReportEndToEndTest, TheWorkedExampleRowForRow) {
+TEST(ReportEndToEndTest, TheNorthlandExampleRowForRow) {
   const HeadlessRun run = runHeadless(std::string("xNorthland{Enter}") + kFigures + "{snap results}");
   const Snapshot results = run.snapshot("results");
   EXPECT_EQ(results.rows[0], padded(std::string(35, ' ') + "Northland"));
@@ -70,7 +70,7 @@ TEST(ReportEndToEndTest, ANinetyCharacterNameShowsItsFirstEighty) {
   EXPECT_EQ(saved.substr(0, 92), name + "\r\n");
 }
 
-TEST(ReportEndToEndTest, SavingTheWorkedExample) {
+TEST(ReportEndToEndTest, SavingTheNorthlandExample) {
   const HeadlessRun run =
       runHeadless(std::string("xNorthland{Enter}") + kFigures +
                   "W{Enter}{snap saved}x{snap menu}{Enter}W{Enter}{Shift}{snap menu2}Q{Enter}");

@@ -10,7 +10,7 @@
 namespace zan::testing {
 namespace {
 
-const std::string kWorkedExample(kNorthlandAnswers);
+const std::string kNorthlandExample(kNorthlandAnswers);
 
 TEST(ScreenFlowTest, IntroTextsInTheBackdropsLastColour) {
   const HeadlessRun run = runHeadless("{snap intro}");
@@ -98,7 +98,7 @@ TEST(ScreenFlowTest, RejectedAnswersAreAskedAgainBelow) {
 }
 
 TEST(ScreenFlowTest, ResultsAndMenuColours) {
-  const HeadlessRun run = runHeadless(std::string("x") + kWorkedExample + "{snap menu}Q{Enter}");
+  const HeadlessRun run = runHeadless(std::string("x") + kNorthlandExample + "{snap menu}Q{Enter}");
   EXPECT_EQ(run.status, 0);
   const Snapshot menu = run.snapshot("menu");
   EXPECT_TRUE(showsText(menu, 1, 36, "Northland", 15));
@@ -110,7 +110,8 @@ TEST(ScreenFlowTest, ResultsAndMenuColours) {
 
 TEST(ScreenFlowTest, MenuAnswersThatMatchNothingAreAskedAgain) {
   for (const std::string answer : {"x", "", "PP", "Print", "w w"}) {
-    const HeadlessRun run = runHeadless(std::string("x") + kWorkedExample + answer + "{Enter}{snap again}");
+    const HeadlessRun run =
+        runHeadless(std::string("x") + kNorthlandExample + answer + "{Enter}{snap again}");
     EXPECT_EQ(run.status, 3) << answer;
     const Snapshot again = run.snapshot("again");
     EXPECT_TRUE(showsText(again, 28, 1, "? ", 15)) << answer;
@@ -122,7 +123,7 @@ TEST(ScreenFlowTest, MenuAnswersThatMatchNothingAreAskedAgain) {
 
 TEST(ScreenFlowTest, QuitEndsTheProgramInEitherCase) {
   for (const std::string answer : {"q", "Q"}) {
-    const HeadlessRun run = runHeadless(std::string("x") + kWorkedExample + answer + "{Enter}");
+    const HeadlessRun run = runHeadless(std::string("x") + kNorthlandExample + answer + "{Enter}");
     EXPECT_EQ(run.status, 0) << answer;
     EXPECT_EQ(run.standardOutput, "") << answer;
   }
@@ -130,7 +131,7 @@ TEST(ScreenFlowTest, QuitEndsTheProgramInEitherCase) {
 
 TEST(ScreenFlowTest, ANewCalculationAsksForTheNameAgain) {
   for (const std::string answer : {"n", "N"}) {
-    const HeadlessRun run = runHeadless(std::string("x") + kWorkedExample + answer + "{Enter}{snap name}");
+    const HeadlessRun run = runHeadless(std::string("x") + kNorthlandExample + answer + "{Enter}{snap name}");
     const Snapshot name = run.snapshot("name");
     EXPECT_TRUE(showsText(name, 15, 34, " Empire Name ", 15)) << answer;
     EXPECT_TRUE(showsText(name, 16, 23, "? ", 15)) << answer;
@@ -140,7 +141,7 @@ TEST(ScreenFlowTest, ANewCalculationAsksForTheNameAgain) {
 
 TEST(ScreenFlowTest, ALongMenuAnswerIsTypedOverTheSecondMenuLine) {
   const HeadlessRun run =
-      runHeadless(std::string("x") + kWorkedExample + "abcdefghijklmnopq{Enter}{snap long}");
+      runHeadless(std::string("x") + kNorthlandExample + "abcdefghijklmnopq{Enter}{snap long}");
   const Snapshot shot = run.snapshot("long");
   // Column 3 holds the cursor of the next answer, so its pixels are inverted.
   EXPECT_EQ(shot.text(28, 1, 19), "? abcdefghijklmnopq");
@@ -150,7 +151,7 @@ TEST(ScreenFlowTest, ALongMenuAnswerIsTypedOverTheSecondMenuLine) {
 
 TEST(ScreenFlowTest, ARejectedMenuAnswerScrollsTheReportUp) {
   const HeadlessRun run =
-      runHeadless(std::string("x") + kWorkedExample + "a,b{Enter}{snap redo}zz{Enter}{snap after}");
+      runHeadless(std::string("x") + kNorthlandExample + "a,b{Enter}{snap redo}zz{Enter}{snap after}");
   const Snapshot redo = run.snapshot("redo");
   EXPECT_TRUE(showsText(redo, 28, 1, "Redo from start", 15));
   EXPECT_TRUE(showsText(redo, 29, 1, "? ", 15));

@@ -1,4 +1,4 @@
-// A whole session in the real window, typed with real X key events: the worked example with one
+// A whole session in the real window, typed with real X key events: the Northland example with one
 // answer refused, saved, printed, a visit to the command interpreter, a second entry and the end.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -326,7 +326,7 @@ TEST_F(WindowWholeRunTest, ACalculationSavedPrintedShelledAndRedoneEndsAsTheHead
   EXPECT_EQ(readFile(directory_ + "/zan.out"), "");
   EXPECT_EQ(readFile(directory_ + "/headless.out"), "");
 
-  // The report file: byte for byte what the headless run saved, and the worked example's text.
+  // The report file: byte for byte what the headless run saved, and the Northland example's text.
   EXPECT_EQ(entries(directory_ + "/window"), std::vector<std::string>{"NORTHLAN.ZAN"});
   EXPECT_EQ(entries(directory_ + "/headless"), std::vector<std::string>{"NORTHLAN.ZAN"});
   const std::string saved = readFile(directory_ + "/window/NORTHLAN.ZAN");

@@ -1,4 +1,4 @@
-// The worked example every report test shares: the empire "Northland" and its figures after a
+// The Northland example every report test shares: the empire "Northland" and its figures after a
 // whole calculation, and the 26 lines of its report.
 #pragma once
 
@@ -48,11 +48,11 @@ inline std::string northlandReport(std::string_view title = "Northland", int tit
   return report;
 }
 
-/// The key script that types the worked example's seven answers, each ended by Enter.
+/// The key script that types the Northland example's seven answers, each ended by Enter.
 inline constexpr std::string_view kNorthlandAnswers =
     "Northland{Enter}1000000{Enter}250{Enter}40025{Enter}1250{Enter}300{Enter}2000{Enter}";
 
-/// The worked example's six figures as typed after the empire's name.
+/// The Northland example's six figures as typed after the empire's name.
 inline constexpr std::string_view kNorthlandFigureAnswers = kNorthlandAnswers.substr(16);
 
 }  // namespace zan::testing

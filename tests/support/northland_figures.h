@@ -1,4 +1,4 @@
-// The worked example's record: every figure after a whole calculation of "Northland".
+// The Northland example's record: every figure after a whole calculation of "Northland".
 #pragma once
 
 #include "calculator/empire_figures.h"
