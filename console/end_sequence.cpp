@@ -45,24 +45,16 @@ int runEndSequence(const ProgramEnd& end, platform::Host& host, Display& display
   if (end.reason == ProgramEnd::Reason::RunTimeError) {
     writeConsole(host, display, runTimeErrorReport(end.errorCode, end.location));
   } else if (end.reason == ProgramEnd::Reason::Break) {
-    try {
-      keyboard.discardTypeAhead();
-    } catch (const ProgramEnd&) {
-      // The window was closed (or the end requested) among the keys discarded: the program is
-      // ending already.
-    }
+    keyboard.discardTypeAhead();
     writeConsole(host, display, "*Break*");
   }
   if (closeChannels) closeChannels();
   if (failed && host.consoleIsInteractive()) {
     writeConsole(host, display, std::string(kLineEnd) + "Hit any key to return to system");
     countdownPause();
-    try {
-      keyboard.discardTypeAhead();
-      while (!keyboard.takeKeystroke()) keyboard.awaitKeyEvent();
-    } catch (const ProgramEnd&) {
-      // The window was closed while the prompt waited: that ends the wait as a key would.
-    }
+    keyboard.discardTypeAhead();
+    // A closed window ends the wait as a key would.
+    while (!keyboard.closed() && !keyboard.takeKeystroke()) keyboard.waitForEvent();
     writeConsole(host, display, kLineEnd);
   }
   display.present();

@@ -11,7 +11,9 @@ void Keyboard::accept(const platform::KeyEvent& event) {
   using Kind = platform::KeyEvent::Kind;
   switch (event.kind) {
     case Kind::Close:
-      endProgram();
+      // Recorded: the program ends at its next wait, never in the middle of a poll.
+      closed_ = true;
+      return;
     case Kind::Break:
       ++presses_;
       breakPending_ = true;
@@ -26,12 +28,23 @@ void Keyboard::accept(const platform::KeyEvent& event) {
 }
 
 void Keyboard::takeArrivedEvents() {
-  while (auto event = host_.nextKeyEvent(false)) accept(*event);
+  // A closed window reports its close at every call: once is enough.
+  while (!closed_) {
+    const auto event = host_.nextKeyEvent(false);
+    if (!event) return;
+    accept(*event);
+  }
+}
+
+void Keyboard::waitForEvent() {
+  display_.present();
+  if (auto event = host_.nextKeyEvent(true)) accept(*event);
 }
 
 void Keyboard::awaitKeyEvent() {
-  display_.present();
-  if (auto event = host_.nextKeyEvent(true)) accept(*event);
+  if (closed_) endProgram();
+  waitForEvent();
+  if (closed_) endProgram();
 }
 
 std::optional<Keystroke> Keyboard::takeKeystroke() {

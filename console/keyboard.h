@@ -28,8 +28,14 @@ class Keyboard {
 
   /// Takes in the key events that have already arrived, without waiting.
   void takeArrivedEvents();
-  /// Presents the screen and blocks until the next key event has been taken in.
+  /// Presents the screen and blocks until the next key event has been taken in. A close, recorded
+  /// before or arriving now, ends the program here (ProgramEnd, as "Q" does).
   void awaitKeyEvent();
+  /// Presents the screen and blocks until the next key event has been taken in; a close is only
+  /// recorded (see closed), for the waits that must finish their own work first.
+  void waitForEvent();
+  /// The window was closed (or the end of the program requested); the next awaitKeyEvent ends it.
+  [[nodiscard]] bool closed() const { return closed_; }
   /// The next keystroke from the buffer, if one waits (arrived events are taken in first).
   std::optional<Keystroke> takeKeystroke();
   /// Discards every keystroke typed so far.
@@ -49,6 +55,7 @@ class Keyboard {
   std::deque<Keystroke> buffer_;
   uint64_t presses_ = 0;
   bool breakPending_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace zan::console

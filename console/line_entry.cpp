@@ -109,16 +109,13 @@ class LineEcho {
 platform::Keystroke nextKeystroke(Keyboard& keyboard, LineEcho& echo, const LineEditor& editor) {
   for (;;) {
     keyboard.takeArrivedEvents();
+    if (keyboard.closed()) endProgram();
     if (keyboard.breakPending()) abandonEntry(keyboard, echo, editor.line());
     if (const auto keystroke = keyboard.takeKeystroke()) return *keystroke;
     echo.showCursor(editor.cursor(), editor.insertMode());
-    try {
-      keyboard.awaitKeyEvent();
-    } catch (...) {
-      echo.hideCursor();
-      throw;
-    }
+    keyboard.waitForEvent();
     echo.hideCursor();
+    if (keyboard.closed()) endProgram();
   }
 }
 
