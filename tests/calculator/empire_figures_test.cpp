@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "console/run_time_error.h"
 #include "tests/support/northland_figures.h"
+#include "tests/support/raised.h"
 
 namespace zan::calculator {
 namespace {
@@ -214,16 +216,15 @@ TEST(EmpireFiguresTest, SoldiersAndJetsChangeTheLeftoverOnlyByTheirOwnNetWorth) 
   }
 }
 
-// The code of the run-time error `action` raises, or 0 when it returns.
-template <typename Action>
-int raisedError(Action action) {
-  try {
-    action();
-  } catch (const console::ProgramEnd& end) {
-    EXPECT_EQ(end.reason, console::ProgramEnd::Reason::RunTimeError);
-    return end.errorCode;
+// Whether an action ended the program with the run-time error Overflow.
+::testing::AssertionResult isOverflow(const std::optional<console::ProgramEnd>& end) {
+  if (!end) return ::testing::AssertionFailure() << "nothing was raised";
+  if (end->reason != console::ProgramEnd::Reason::RunTimeError ||
+      end->errorCode != console::error::kOverflow) {
+    return ::testing::AssertionFailure()
+           << "ended with reason " << static_cast<int>(end->reason) << ", code " << end->errorCode;
   }
-  return 0;
+  return ::testing::AssertionSuccess();
 }
 
 TEST(EmpireFiguresTest, ToFigureRoundsHalvesToEven) {
@@ -255,7 +256,7 @@ TEST(EmpireFiguresTest, ToFigureRaisesOverflowOutsideTheRange) {
   for (const double value :
        {2'147'483'647.5, 2'147'483'648.0, -2'147'483'648.6, -2'147'483'649.0, 1e300,
         std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(raisedError([&] { toFigure(value); }), console::error::kOverflow) << value;
+    EXPECT_TRUE(isOverflow(testing::raised([&] { toFigure(value); }))) << value;
   }
 }
 
@@ -264,13 +265,12 @@ TEST(EmpireFiguresTest, JetsAndMissileBasesBeyondTheLimitsRaiseOverflow) {
                              std::numeric_limits<int32_t>::min()}) {
     EmpireFigures figures;
     figures.jets = jets;
-    EXPECT_EQ(raisedError([&] { deriveJetFigures(figures); }), console::error::kOverflow) << jets;
+    EXPECT_TRUE(isOverflow(testing::raised([&] { deriveJetFigures(figures); }))) << jets;
   }
   for (const int32_t missileBases : {1'263'225'640, -1'263'225'641}) {
     EmpireFigures figures;
     figures.missileBases = missileBases;
-    EXPECT_EQ(raisedError([&] { deriveMissileBaseNetWorth(figures); }), console::error::kOverflow)
-        << missileBases;
+    EXPECT_TRUE(isOverflow(testing::raised([&] { deriveMissileBaseNetWorth(figures); }))) << missileBases;
   }
 }
 
