@@ -1,12 +1,15 @@
 // Plays a key script as a person would type it: one press each time the program waits.
 #include "platform/headless/headless_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "platform/headless/snapshot.h"
 #include "platform/posix/interpreter.h"
+#include "platform/posix/write_all.h"
 
 extern char** environ;
 
@@ -56,8 +59,8 @@ std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
 }
 
 void HeadlessHost::writeStandardOutput(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  // Nothing is done about a refusal: the run goes on, as it would with a full terminal.
+  posix::writeAll(STDOUT_FILENO, bytes);
 }
 
 InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {

@@ -17,6 +17,7 @@
 
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
+#include "platform/posix/write_all.h"
 
 namespace zan::platform {
 
@@ -53,13 +54,7 @@ class ReplacementFile final : public OutputFile {
 
   FileStatus write(std::string_view bytes) override {
     if (!file_) return FileStatus::DeviceIoError;
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(file_.get(), bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) return fail(errno);
-      if (written == 0) return fail(ENOSPC);
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    if (const int error = posix::writeAll(file_.get(), bytes); error != 0) return fail(error);
     return FileStatus::Ok;
   }
 

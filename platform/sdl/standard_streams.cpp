@@ -2,9 +2,8 @@
 #include "platform/sdl/standard_streams.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include "platform/posix/write_all.h"
 
 namespace zan::platform {
 
@@ -15,15 +14,7 @@ bool isRedirected(int fd) {
 }
 
 bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
+  return posix::writeAll(fd, bytes) == 0;
 }
 
 }  // namespace zan::platform

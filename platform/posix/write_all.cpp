@@ -1,0 +1,21 @@
+// The retry loop every plain write of a buffer shares.
+#include "platform/posix/write_all.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zan::platform::posix {
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace zan::platform::posix
