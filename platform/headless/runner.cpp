@@ -14,6 +14,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/posix/owned_fd.h"
+
 namespace zan::platform {
 
 namespace {
@@ -114,14 +116,15 @@ RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options
 std::optional<KeyScript> loadKeyScript(const RunnerOptions& options) {
   const std::string keysPath = printableBytes(options.keysPath);
   const bool standardInput = options.keysPath == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(options.keysPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file of our own is closed with its owner; standard input is not ours to close.
+  const OwnedFd file(standardInput ? -1 : ::open(options.keysPath.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = standardInput ? STDIN_FILENO : file.get();
   if (fd < 0) {
     std::fprintf(stderr, "zan-headless: cannot read %s: %s\n", keysPath.c_str(), std::strerror(errno));
     return std::nullopt;
   }
   std::string script;
   const int readError = readAll(fd, script);
-  if (!standardInput) ::close(fd);
   if (readError == kCannotHold) {
     std::fprintf(stderr, "zan-headless: cannot read %s: the key script is too large to hold in memory\n",
                  keysPath.c_str());

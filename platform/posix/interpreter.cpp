@@ -91,8 +91,7 @@ InterpreterProcess::~InterpreterProcess() {
 }
 
 void InterpreterProcess::closeOutput() {
-  if (outputFd_ >= 0) ::close(outputFd_);
-  outputFd_ = -1;
+  output_.reset();
 }
 
 InterpreterOutcome InterpreterProcess::start(const std::string& program, char** environment, Io io) {
@@ -123,7 +122,7 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     size.ws_col = static_cast<unsigned short>(kTextColumns);
     int master = -1;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid > 0) outputFd_ = master;
+    if (pid > 0) output_.reset(master);
   } else {
     pid = ::fork();
     if (pid == 0) {
@@ -146,7 +145,7 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
   if (io == Io::OutputPipe) {
     ::close(outputPipe[1]);
     if (pid > 0) {
-      outputFd_ = outputPipe[0];
+      output_.reset(outputPipe[0]);
     } else {
       ::close(outputPipe[0]);
     }

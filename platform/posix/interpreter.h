@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/posix/owned_fd.h"
 #include "platform/posix/process_group.h"
 #include "platform/posix/termination.h"
 
@@ -38,9 +39,9 @@ class InterpreterProcess {
   /// Starts `program` with an empty command line and TERM=dumb. Exited means it is running.
   InterpreterOutcome start(const std::string& program, char** environment, Io io);
   /// Where the interpreter's output is read; end of file (or EIO) once it is gone.
-  [[nodiscard]] int outputFd() const { return outputFd_; }
+  [[nodiscard]] int outputFd() const { return output_.get(); }
   /// Where typed keys are written (the pseudo-terminal), or -1.
-  [[nodiscard]] int inputFd() const { return io_ == Io::PseudoTerminal ? outputFd_ : -1; }
+  [[nodiscard]] int inputFd() const { return io_ == Io::PseudoTerminal ? output_.get() : -1; }
   /// A descriptor that becomes readable once the process has exited (it is not reaped by that), so
   /// the end is its exit, not the end of its output, which background jobs may hold open.
   [[nodiscard]] int exitFd() const { return group_ ? group_->exitFd() : -1; }
@@ -54,7 +55,7 @@ class InterpreterProcess {
   void closeOutput();
 
   std::optional<ProcessGroup> group_;
-  int outputFd_ = -1;
+  OwnedFd output_;
   Io io_ = Io::OutputPipe;
 };
 

@@ -15,17 +15,16 @@ namespace zan::platform {
 
 OutputReader::OutputReader(int fd, std::function<void()> arrived, int exitFd, size_t backlog)
     : fd_(fd), exitFd_(exitFd), backlog_(backlog), arrived_(std::move(arrived)) {
-  if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wakePipe_[0] = wakePipe_[1] = -1;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead_.reset(ends[0]);
+    wakeWrite_.reset(ends[1]);
   }
   thread_ = std::thread([this] { run(); });
 }
 
 OutputReader::~OutputReader() {
   stop();
-  for (const int fd : wakePipe_) {
-    if (fd >= 0) ::close(fd);
-  }
 }
 
 void OutputReader::stop() {
@@ -38,9 +37,9 @@ void OutputReader::stop() {
 }
 
 void OutputReader::wakeHelper() {
-  if (wakePipe_[1] < 0) return;
+  if (!wakeWrite_) return;
   const char wake = 0;
-  [[maybe_unused]] const auto written = ::write(wakePipe_[1], &wake, 1);  // a full pipe wakes it already
+  [[maybe_unused]] const auto written = ::write(wakeWrite_.get(), &wake, 1);  // a full pipe wakes it already
 }
 
 void OutputReader::run() {
@@ -61,13 +60,13 @@ void OutputReader::run() {
     // While the backlog is full the descriptor is not read: the writer's own flow control holds it.
     pollfd watched[3] = {{fdOpen && !full ? fd_ : -1, POLLIN, 0},
                          {exited ? -1 : exitFd_, POLLIN, 0},
-                         {wakePipe_[0], POLLIN, 0}};
+                         {wakeRead_.get(), POLLIN, 0}};
     const int ready = ::poll(watched, 3, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if ((watched[2].revents & POLLIN) != 0) {
       char drained[64];
-      while (::read(wakePipe_[0], drained, sizeof drained) > 0) {
+      while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
       }
     }
     if (watched[1].revents != 0) exited = true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/owned_fd.h"
+
 namespace zan::platform {
 
 class OutputReader {
@@ -43,7 +45,8 @@ class OutputReader {
   int fd_ = -1;
   int exitFd_ = -1;
   size_t backlog_ = kDefaultBacklog;
-  int wakePipe_[2] = {-1, -1};
+  OwnedFd wakeRead_;
+  OwnedFd wakeWrite_;
   std::function<void()> arrived_;
   std::mutex mutex_;
   std::string output_;

@@ -11,13 +11,13 @@
 namespace zan::platform {
 
 ReadinessWatch::ReadinessWatch(int fd, short events, std::function<void()> ready) {
-  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    stopPipe_[0] = stopPipe_[1] = -1;
-    return;
-  }
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  stopRead_.reset(ends[0]);
+  stopWrite_.reset(ends[1]);
   thread_ = std::thread([this, fd, events, ready = std::move(ready)] {
     for (;;) {
-      pollfd watched[2] = {{fd, events, 0}, {stopPipe_[0], POLLIN, 0}};
+      pollfd watched[2] = {{fd, events, 0}, {stopRead_.get(), POLLIN, 0}};
       const int got = ::poll(watched, 2, -1);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 || watched[1].revents != 0) return;
@@ -31,14 +31,11 @@ ReadinessWatch::ReadinessWatch(int fd, short events, std::function<void()> ready
 }
 
 ReadinessWatch::~ReadinessWatch() {
-  if (stopPipe_[1] >= 0) {
+  if (stopWrite_) {
     const char stop = 0;
-    [[maybe_unused]] const auto written = ::write(stopPipe_[1], &stop, 1);
+    [[maybe_unused]] const auto written = ::write(stopWrite_.get(), &stop, 1);
   }
   if (thread_.joinable()) thread_.join();
-  for (const int fd : stopPipe_) {
-    if (fd >= 0) ::close(fd);
-  }
 }
 
 }  // namespace zan::platform

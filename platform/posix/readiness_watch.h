@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/posix/owned_fd.h"
+
 namespace zan::platform {
 
 class ReadinessWatch {
@@ -25,7 +27,8 @@ class ReadinessWatch {
   [[nodiscard]] bool isReady() const { return ready_.load(); }
 
  private:
-  int stopPipe_[2] = {-1, -1};
+  OwnedFd stopRead_;
+  OwnedFd stopWrite_;
   std::atomic<bool> ready_{false};
   std::thread thread_;
 };

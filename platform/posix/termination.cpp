@@ -35,11 +35,11 @@ void recordRequest(int) {
 TerminationRequests::TerminationRequests() {
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_ = ends[0];
-    wakeWrite_ = ends[1];
+    wakeRead_.reset(ends[0]);
+    wakeWrite_.reset(ends[1]);
   }
   gRequested = 0;
-  gWakeWrite = wakeWrite_;
+  gWakeWrite = wakeWrite_.get();
   struct sigaction record {};
   record.sa_handler = recordRequest;
   // Restarted calls: a request must not make a save's write or a wait for a child fail.
@@ -56,8 +56,7 @@ TerminationRequests::TerminationRequests() {
 
 TerminationRequests::~TerminationRequests() {
   gWakeWrite = -1;
-  if (wakeRead_ >= 0) ::close(wakeRead_);
-  if (wakeWrite_ >= 0) ::close(wakeWrite_);
+  // The descriptors close with their owners, after the handler has stopped using them.
 }
 
 bool TerminationRequests::requested() const {
@@ -65,9 +64,9 @@ bool TerminationRequests::requested() const {
 }
 
 void TerminationRequests::drainWake() const {
-  if (wakeRead_ < 0) return;
+  if (!wakeRead_) return;
   char bytes[64];
-  while (::read(wakeRead_, bytes, sizeof bytes) > 0) {
+  while (::read(wakeRead_.get(), bytes, sizeof bytes) > 0) {
   }
 }
 

@@ -2,6 +2,8 @@
 // record them, and the program ends in order at its next wait for a key, as if the window had closed.
 #pragma once
 
+#include "platform/posix/owned_fd.h"
+
 namespace zan::platform {
 
 /// Catches SIGTERM, SIGHUP and SIGINT while the program runs. Their handler records the request and
@@ -22,13 +24,13 @@ class TerminationRequests {
   [[nodiscard]] bool requested() const;
   /// A descriptor that becomes readable each time a request arrives, for a waiter that polls it
   /// beside its own descriptors; -1 when none could be made (the requests are still recorded).
-  [[nodiscard]] int wakeFd() const { return wakeRead_; }
+  [[nodiscard]] int wakeFd() const { return wakeRead_.get(); }
   /// Reads `wakeFd` empty, so a later poll waits again.
   void drainWake() const;
 
  private:
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
+  OwnedFd wakeRead_;
+  OwnedFd wakeWrite_;
 };
 
 }  // namespace zan::platform

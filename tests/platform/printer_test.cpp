@@ -64,6 +64,18 @@ int threadCount() {
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
+// The thread count once it has come down to `wanted`, or after a second: a thread just joined
+// leaves /proc/self/task a moment after the join has returned.
+int threadCountSettledAt(int wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int count = threadCount();
+  while (count != wanted && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    count = threadCount();
+  }
+  return count;
+}
+
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,7 +202,7 @@ TEST_F(PrinterTest, AFifoThatNobodyOpensIsNotReadyAndLeavesNothingBehind) {
   const OpenedFile printer = openPath(fifo, plainWait);
   EXPECT_EQ(printer.status, FileStatus::DeviceTimeout);
   EXPECT_GE(Clock::now() - started, kPatience);
-  EXPECT_EQ(threadCount(), threadsBefore);
+  EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore);
   // No writer is left on it: a reader that comes now finds the end at once.
   const int late = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(late, 0);
