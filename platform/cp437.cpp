@@ -55,4 +55,34 @@ void appendUtf8(std::string& out, char32_t character) {
   }
 }
 
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  size_t extra = 0;
+  char32_t value = 0;
+  if (lead < 0x80) {
+    value = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07u;
+  } else {
+    ++at;
+    return std::nullopt;
+  }
+  for (size_t i = 1; i <= extra; ++i) {
+    if (at + i >= text.size() || (static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) {
+      ++at;
+      return std::nullopt;
+    }
+    value = (value << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3Fu);
+  }
+  at += extra + 1;
+  return value;
+}
+
 }  // namespace zan::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zan::platform {
 
@@ -17,5 +18,11 @@ std::optional<uint8_t> cp437FromUnicode(char32_t character);
 
 /// Appends the UTF-8 encoding of a code point.
 void appendUtf8(std::string& out, char32_t character);
+
+/// Decodes the UTF-8 character that starts at `at`. On success `at` moves past it; on a malformed
+/// sequence (a stray continuation byte, an invalid lead, a truncated or interrupted sequence) the
+/// result is empty and `at` moves on by one byte, so a caller that skips bad input resynchronises
+/// at the next byte. `at` must be within `text`.
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at);
 
 }  // namespace zan::platform

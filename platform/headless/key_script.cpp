@@ -85,35 +85,6 @@ void advance(int& count, size_t by) {
   count = static_cast<int>(std::min(static_cast<size_t>(count) + by, static_cast<size_t>(INT_MAX)));
 }
 
-// Decodes one UTF-8 character at `at`, advancing it; nullopt for a malformed sequence.
-std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at) {
-  const auto lead = static_cast<uint8_t>(text[at]);
-  int extra = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    value = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (at + static_cast<size_t>(extra) >= text.size()) return std::nullopt;
-  for (int i = 1; i <= extra; ++i) {
-    const auto next = static_cast<uint8_t>(text[at + static_cast<size_t>(i)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (next & 0x3F);
-  }
-  at += static_cast<size_t>(extra) + 1;
-  return value;
-}
-
 }  // namespace
 
 std::string printableBytes(std::string_view bytes) {

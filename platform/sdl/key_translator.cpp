@@ -186,31 +186,6 @@ std::optional<uint8_t> controlCode(char key) {
   }
 }
 
-// Decodes the next UTF-8 character at `at`, advancing past it; a malformed byte yields nothing.
-std::optional<char32_t> nextCharacter(std::string_view text, size_t& at) {
-  const auto lead = static_cast<uint8_t>(text[at++]);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t value = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (at >= text.size() || (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (static_cast<uint8_t>(text[at++]) & 0x3Fu);
-  }
-  return value;
-}
-
 }  // namespace
 
 KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
@@ -274,7 +249,7 @@ std::vector<KeyEvent> KeyTranslator::textInput(std::string_view utf8) const {
   std::vector<KeyEvent> events;
   size_t at = 0;
   while (at < utf8.size()) {
-    const auto decoded = nextCharacter(utf8, at);
+    const auto decoded = decodeUtf8(utf8, at);
     if (!decoded) continue;
     if (const auto code = cp437FromUnicode(*decoded)) {
       events.push_back({KeyEvent::Kind::Text, Keystroke{false, *code}});

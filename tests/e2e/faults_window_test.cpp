@@ -143,9 +143,11 @@ class WindowFaultsTest : public ::testing::Test {
     std::vector<std::string> settings = {"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
                                          "SDL_AUDIODRIVER=dummy"};
     // The GL driver's leftovers cannot be told from ours; the window tests look for leaks elsewhere.
+    // Freed blocks go back into use at once, as without the sanitizer: held in its quarantine
+    // (256 MB) they would look like the growth the flood test looks for.
     const char* asan = std::getenv("ASAN_OPTIONS");
     settings.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != '\0' ? asan : "") +
-                       (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0");
+                       (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0:quarantine_size_mb=0");
     settings.insert(settings.end(), extra.begin(), extra.end());
     std::vector<std::string> commandLine = launcher_;
     commandLine.push_back(zan_);
