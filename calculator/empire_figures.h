@@ -2,6 +2,7 @@
 // derived from them, with the steps that derive them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -68,5 +69,35 @@ void clampTanksNeeded(EmpireFigures& figures);
 bool jetsNetWorthFits(int32_t jets);
 /// True when the missile bases' net worth fits a figure, so the answer may be taken.
 bool missileBaseNetWorthFits(int32_t missileBases);
+
+/// One of the six figures the user enters: where the answer goes, the step that follows it (none
+/// for the first), and the check an answer must pass to be taken (none: every figure is).
+struct EnteredFigure {
+  int32_t EmpireFigures::*field = nullptr;
+  void (*derive)(EmpireFigures&) = nullptr;
+  bool (*fits)(int32_t) = nullptr;
+};
+
+/// The six entered figures in the order they are asked for.
+inline constexpr std::array<EnteredFigure, 6> kEnteredFigures = {{
+    {&EmpireFigures::netWorth, nullptr, nullptr},
+    {&EmpireFigures::regions, deriveRealNetWorth, nullptr},
+    {&EmpireFigures::soldiers, deriveCommanders, nullptr},
+    {&EmpireFigures::jets, deriveJetFigures, jetsNetWorthFits},
+    {&EmpireFigures::missileBases, deriveMissileBaseNetWorth, missileBaseNetWorthFits},
+    {&EmpireFigures::tanks, deriveTankNetWorth, nullptr},
+}};
+
+/// The whole calculation: for each entered figure in turn, `answer(index, figure)` gives the
+/// answer, which is stored and followed by its step; then the totals.
+template <typename Answer>
+void calculate(EmpireFigures& figures, Answer&& answer) {
+  for (size_t index = 0; index < kEnteredFigures.size(); ++index) {
+    const EnteredFigure& figure = kEnteredFigures[index];
+    figures.*figure.field = answer(index, figure);
+    if (figure.derive != nullptr) figure.derive(figures);
+  }
+  deriveTotals(figures);
+}
 
 }  // namespace zan::calculator

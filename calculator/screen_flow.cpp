@@ -35,22 +35,19 @@ constexpr std::array<PlacedText, 12> kIntroTexts = {{
     {21, 21, " its source code and every release. "},
 }};
 
-struct FigureQuestion {
-  std::string_view prompt;
+struct FigurePrompt {
+  std::string_view text;
   int column = 0;
-  int32_t EmpireFigures::*field = nullptr;
-  void (*derive)(EmpireFigures&) = nullptr;
-  bool (*fits)(int32_t) = nullptr;
 };
 
-constexpr std::array<FigureQuestion, 6> kFigureQuestions = {{
-    {" Enter Player's NetWorth ", 28, &EmpireFigures::netWorth, nullptr, nullptr},
-    {" Opponents Number of Regions ", 25, &EmpireFigures::regions, deriveRealNetWorth, nullptr},
-    {" Opponents Number of Soldiers ", 24, &EmpireFigures::soldiers, deriveCommanders, nullptr},
-    {" Opponents Number Of Jets ", 27, &EmpireFigures::jets, deriveJetFigures, jetsNetWorthFits},
-    {" Opponents Number of Missile Bases ", 23, &EmpireFigures::missileBases, deriveMissileBaseNetWorth,
-     missileBaseNetWorthFits},
-    {" Opponents Number Of Tanks ", 27, &EmpireFigures::tanks, deriveTankNetWorth, nullptr},
+// One for each entered figure, in the order they are asked for.
+constexpr std::array<FigurePrompt, kEnteredFigures.size()> kFigurePrompts = {{
+    {" Enter Player's NetWorth ", 28},
+    {" Opponents Number of Regions ", 25},
+    {" Opponents Number of Soldiers ", 24},
+    {" Opponents Number Of Jets ", 27},
+    {" Opponents Number of Missile Bases ", 23},
+    {" Opponents Number Of Tanks ", 27},
 }};
 
 enum class Command { Print, Save, Quit, Shell, NewCalculation };
@@ -126,19 +123,14 @@ ScreenFlow::Screen ScreenFlow::entryScreen() {
   writeAt(kPromptRow, 34, " Empire Name ");
   display.placeCursor(kAnswerRow, 23);
   figures_.empireName = services_.lineEntry.readTextAnswer();
-  for (const auto& question : kFigureQuestions) {
+  calculate(figures_, [&](size_t index, const EnteredFigure& figure) {
     blankPromptRows();
-    writeAt(kPromptRow, question.column, question.prompt);
+    writeAt(kPromptRow, kFigurePrompts[index].column, kFigurePrompts[index].text);
     display.placeCursor(kAnswerRow, 36);
-    if (question.fits != nullptr) {
-      figures_.*question.field = services_.lineEntry.readFigureAnswer(question.fits);
-    } else {
-      figures_.*question.field = services_.lineEntry.readFigureAnswer();
-    }
-    if (question.derive != nullptr) question.derive(figures_);
-  }
+    // A figure without a check becomes an empty check: every answer is taken.
+    return services_.lineEntry.readFigureAnswer(figure.fits);
+  });
   blankPromptRows();
-  deriveTotals(figures_);
   return Screen::Results;
 }
 

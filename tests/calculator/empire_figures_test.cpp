@@ -27,20 +27,16 @@ struct Answers {
 // The Northland example's six answers.
 constexpr Answers kNorthlandAnswers{1'000'000, 250, 40'025, 1'250, 300, 2'000};
 
-// One pass of the entry sequence into `figures`: each answer stored, then its step.
+// One pass of the entry sequence into `figures`, each answer taken for the figure of its name.
 void calculate(EmpireFigures& figures, const Answers& answers) {
-  figures.netWorth = answers.netWorth;
-  figures.regions = answers.regions;
-  deriveRealNetWorth(figures);
-  figures.soldiers = answers.soldiers;
-  deriveCommanders(figures);
-  figures.jets = answers.jets;
-  deriveJetFigures(figures);
-  figures.missileBases = answers.missileBases;
-  deriveMissileBaseNetWorth(figures);
-  figures.tanks = answers.tanks;
-  deriveTankNetWorth(figures);
-  deriveTotals(figures);
+  EmpireFigures entered;
+  entered.netWorth = answers.netWorth;
+  entered.regions = answers.regions;
+  entered.soldiers = answers.soldiers;
+  entered.jets = answers.jets;
+  entered.missileBases = answers.missileBases;
+  entered.tanks = answers.tanks;
+  calculator::calculate(figures, [&](size_t, const EnteredFigure& figure) { return entered.*figure.field; });
 }
 
 EmpireFigures calculate(const Answers& answers) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/key_codes.h"
+
 namespace zan::platform {
 namespace {
 
@@ -131,9 +133,10 @@ TEST(OutputReaderTest, TerminalBytesOfKeystrokes) {
     unsigned char code;
     std::string bytes;
   };
-  for (const Case& c : {Case{false, 'a', "a"}, Case{false, 13, "\r"}, Case{false, 8, "\x7F"},
-                        Case{false, 3, "\x03"}, Case{false, 130, "\xC3\xA9"}, Case{true, 72, "\x1B[A"},
-                        Case{true, 75, "\x1B[D"}, Case{true, 83, "\x1B[3~"}, Case{true, 59, ""}}) {
+  for (const Case& c :
+       {Case{false, 'a', "a"}, Case{false, kEnter, "\r"}, Case{false, kBackspace, "\x7F"},
+        Case{false, kCtrlC, "\x03"}, Case{false, 130, "\xC3\xA9"}, Case{true, kScanUp, "\x1B[A"},
+        Case{true, kScanLeft, "\x1B[D"}, Case{true, kScanDel, "\x1B[3~"}, Case{true, kScanF1, ""}}) {
     EXPECT_EQ(terminalBytes(c.extended, c.code), c.bytes) << int{c.code};
   }
 }
