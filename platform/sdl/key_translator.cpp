@@ -1,23 +1,12 @@
-// The key tables: PC BIOS scan codes for the keys that type no character, control codes for Ctrl,
-// Alt codes for letters and digits, and the decoding of text into code page 437.
+// The window's key table: SDL scancodes and keycodes to the PC keyboard's keys, and the decoding of
+// text into code page 437.
 #include "platform/sdl/key_translator.h"
 
 #include "platform/cp437.h"
-#include "platform/key_codes.h"
 
 namespace zan::platform {
 
 namespace {
-
-KeyDown press() {
-  return {KeyEvent{KeyEvent::Kind::Press, std::nullopt}, false};
-}
-KeyDown character(uint8_t code) {
-  return {KeyEvent{KeyEvent::Kind::Press, Keystroke{false, code}}, false};
-}
-KeyDown extended(uint8_t scanCode) {
-  return {KeyEvent{KeyEvent::Kind::Press, Keystroke{true, scanCode}}, false};
-}
 
 // The character a key shows on a US layout, for layouts whose keys carry no ASCII character.
 char usCharacter(SDL_Scancode scancode) {
@@ -51,196 +40,98 @@ char keyCharacter(SDL_Scancode scancode, SDL_Keycode keycode) {
   return 0;
 }
 
-std::optional<int> functionKeyNumber(SDL_Scancode scancode) {
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return scancode - SDL_SCANCODE_F1 + 1;
-  return std::nullopt;
-}
-
-uint8_t functionKeyCode(int number, bool shift, bool ctrl, bool alt) {
-  if (number <= 10) {
-    const int base = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1;
-    return static_cast<uint8_t>(base + number - 1);
-  }
-  const int base = alt ? kScanAltF11 : ctrl ? kScanCtrlF11 : shift ? kScanShiftF11 : kScanF11;
-  return static_cast<uint8_t>(base + number - 11);
-}
-
-enum class Navigation { None, Home, Up, PgUp, Left, Centre, Right, End, Down, PgDn, Ins, Del };
-
-Navigation navigationKey(SDL_Scancode scancode, bool keypadNavigates) {
+std::optional<NamedKey> namedKey(SDL_Scancode scancode, bool keypadNavigates) {
   switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return NamedKey::Enter;
+    case SDL_SCANCODE_ESCAPE:
+      return NamedKey::Escape;
+    case SDL_SCANCODE_BACKSPACE:
+      return NamedKey::Backspace;
+    case SDL_SCANCODE_TAB:
+      return NamedKey::Tab;
     case SDL_SCANCODE_HOME:
-      return Navigation::Home;
+      return NamedKey::Home;
     case SDL_SCANCODE_UP:
-      return Navigation::Up;
+      return NamedKey::Up;
     case SDL_SCANCODE_PAGEUP:
-      return Navigation::PgUp;
+      return NamedKey::PgUp;
     case SDL_SCANCODE_LEFT:
-      return Navigation::Left;
+      return NamedKey::Left;
     case SDL_SCANCODE_RIGHT:
-      return Navigation::Right;
+      return NamedKey::Right;
     case SDL_SCANCODE_END:
-      return Navigation::End;
+      return NamedKey::End;
     case SDL_SCANCODE_DOWN:
-      return Navigation::Down;
+      return NamedKey::Down;
     case SDL_SCANCODE_PAGEDOWN:
-      return Navigation::PgDn;
+      return NamedKey::PgDn;
     case SDL_SCANCODE_INSERT:
-      return Navigation::Ins;
+      return NamedKey::Ins;
     case SDL_SCANCODE_DELETE:
-      return Navigation::Del;
+      return NamedKey::Del;
     default:
       break;
   }
-  if (!keypadNavigates) return Navigation::None;
+  if (!keypadNavigates) return std::nullopt;
   switch (scancode) {
     case SDL_SCANCODE_KP_7:
-      return Navigation::Home;
+      return NamedKey::Home;
     case SDL_SCANCODE_KP_8:
-      return Navigation::Up;
+      return NamedKey::Up;
     case SDL_SCANCODE_KP_9:
-      return Navigation::PgUp;
+      return NamedKey::PgUp;
     case SDL_SCANCODE_KP_4:
-      return Navigation::Left;
+      return NamedKey::Left;
     case SDL_SCANCODE_KP_5:
-      return Navigation::Centre;
+      return NamedKey::Centre;
     case SDL_SCANCODE_KP_6:
-      return Navigation::Right;
+      return NamedKey::Right;
     case SDL_SCANCODE_KP_1:
-      return Navigation::End;
+      return NamedKey::End;
     case SDL_SCANCODE_KP_2:
-      return Navigation::Down;
+      return NamedKey::Down;
     case SDL_SCANCODE_KP_3:
-      return Navigation::PgDn;
+      return NamedKey::PgDn;
     case SDL_SCANCODE_KP_0:
-      return Navigation::Ins;
+      return NamedKey::Ins;
     case SDL_SCANCODE_KP_PERIOD:
-      return Navigation::Del;
-    default:
-      return Navigation::None;
-  }
-}
-
-KeyDown navigationPress(Navigation key, bool ctrl, bool alt) {
-  // Alt with these keys, Ctrl with the ones below not named, and the keypad's centre type nothing.
-  if (alt) return press();
-  if (ctrl) {
-    switch (key) {
-      case Navigation::Left:
-        return extended(kScanCtrlLeft);
-      case Navigation::Right:
-        return extended(kScanCtrlRight);
-      case Navigation::End:
-        return extended(kScanCtrlEnd);
-      case Navigation::PgDn:
-        return extended(kScanCtrlPgDn);
-      case Navigation::Home:
-        return extended(kScanCtrlHome);
-      case Navigation::PgUp:
-        return extended(kScanCtrlPgUp);
-      default:
-        return press();
-    }
-  }
-  switch (key) {
-    case Navigation::Home:
-      return extended(kScanHome);
-    case Navigation::Up:
-      return extended(kScanUp);
-    case Navigation::PgUp:
-      return extended(kScanPgUp);
-    case Navigation::Left:
-      return extended(kScanLeft);
-    case Navigation::Right:
-      return extended(kScanRight);
-    case Navigation::End:
-      return extended(kScanEnd);
-    case Navigation::Down:
-      return extended(kScanDown);
-    case Navigation::PgDn:
-      return extended(kScanPgDn);
-    case Navigation::Ins:
-      return extended(kScanIns);
-    case Navigation::Del:
-      return extended(kScanDel);
-    default:
-      return press();
-  }
-}
-
-std::optional<uint8_t> controlCode(char key) {
-  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(kCtrlA + key - 'a');
-  switch (key) {
-    case '[':
-      return kEscape;
-    case '\\':
-      return kCtrlBackslash;
-    case ']':
-      return kCtrlCloseBracket;
-    case '6':
-      return kCtrlCaret;
-    case '-':
-      return kCtrlUnderscore;
+      return NamedKey::Del;
     default:
       return std::nullopt;
   }
+}
+
+// The digit row's keys 1..9 and 0 as positions 1..10; 0 for any other key.
+int digitRowPosition(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return scancode - SDL_SCANCODE_1 + 1;
+  return 0;
 }
 
 }  // namespace
 
 KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
   modifiers_ = modifiers;
-  const bool shift = (modifiers & KMOD_SHIFT) != 0;
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
+  const HeldModifiers held{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0,
+                           (modifiers & KMOD_ALT) != 0};
   const bool leftAlt = (modifiers & KMOD_LALT) != 0;
   const bool altGr = (modifiers & (KMOD_RALT | KMOD_MODE)) != 0;
   const bool numLock = (modifiers & KMOD_NUM) != 0;
 
-  if (ctrl && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_SCROLLLOCK)) {
+  if (held.ctrl && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_SCROLLLOCK)) {
     return {KeyEvent{KeyEvent::Kind::Break, std::nullopt}, false};
   }
-  switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      if (alt) return {std::nullopt, true};
-      // Quirk: Ctrl+Enter types a line feed
-      // As on the PC keyboard, so it does not end an answer.
-      return character(ctrl ? kCtrlJ : kEnter);
-    case SDL_SCANCODE_ESCAPE:
-      return alt ? press() : character(kEscape);
-    case SDL_SCANCODE_BACKSPACE:
-      return alt ? press() : character(ctrl ? kCtrlBackspace : kBackspace);
-    case SDL_SCANCODE_TAB:
-      if (alt || ctrl) return press();
-      return shift ? extended(kScanShiftTab) : character(kTab);
-    default:
-      break;
-  }
-  if (const auto number = functionKeyNumber(scancode)) {
-    return extended(functionKeyCode(*number, shift, ctrl, alt));
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+    return functionKeyDown(scancode - SDL_SCANCODE_F1 + 1, held);
   }
   // Shift turns the keypad's navigation into digits and back, as NumLock does.
-  if (const auto key = navigationKey(scancode, numLock == shift); key != Navigation::None) {
-    return navigationPress(key, ctrl, alt);
-  }
+  if (const auto key = namedKey(scancode, numLock == held.shift)) return namedKeyDown(*key, held);
 
   // The remaining keys type characters: AltGr and unmodified ones through the text that follows.
-  if (altGr) return press();
-  const char key = keyCharacter(scancode, keycode);
-  if (leftAlt) {
-    if (key >= 'a' && key <= 'z') return extended(kAltLetterScanCodes[static_cast<size_t>(key - 'a')]);
-    // Alt with the digit row is the key's position, whatever the layout prints on it.
-    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
-      return extended(static_cast<uint8_t>(kScanAlt1 + (scancode - SDL_SCANCODE_1)));
-    }
-    return press();
-  }
-  if (ctrl) {
-    if (const auto code = controlCode(key)) return character(*code);
-    return press();
-  }
-  return press();
+  if (altGr || (!leftAlt && !held.ctrl)) return pressAlone();
+  return heldCharacterKeyDown(keyCharacter(scancode, keycode), digitRowPosition(scancode),
+                              {held.shift, held.ctrl, leftAlt});
 }
 
 std::vector<KeyEvent> KeyTranslator::textInput(std::string_view utf8) const {

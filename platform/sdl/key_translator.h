@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/key_meanings.h"
 
 namespace zan::platform {
-
-/// What one key going down (or repeating) amounts to.
-struct KeyDown {
-  /// The event for the keyboard; none when the window keeps the press for itself (Alt+Enter).
-  std::optional<KeyEvent> event;
-  /// The press asks the window to switch between full screen and windowed.
-  bool toggleFullScreen = false;
-};
 
 /// Translates SDL key and text events, in the order they arrive. It keeps only the modifier state
 /// of the last key event, which decides what a following text event means.

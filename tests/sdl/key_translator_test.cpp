@@ -6,70 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_key_down.h"
+
 namespace zan::platform {
 namespace {
 
-// What one key-down is expected to give.
-struct Expected {
-  enum class What { Press, Character, Extended, Break, FullScreen };
-  What what = What::Press;
-  uint8_t code = 0;
-};
-
-Expected pressOnly() {
-  return {Expected::What::Press, 0};
-}
-Expected typed(uint8_t code) {
-  return {Expected::What::Character, code};
-}
-Expected scan(uint8_t code) {
-  return {Expected::What::Extended, code};
-}
-Expected breakRequest() {
-  return {Expected::What::Break, 0};
-}
-Expected fullScreen() {
-  return {Expected::What::FullScreen, 0};
-}
+using testing::breakRequest;
+using testing::fullScreen;
+using testing::pressOnly;
+using testing::scan;
+using testing::typed;
 
 struct KeyCase {
   const char* name;
   SDL_Scancode scancode;
   SDL_Keycode keycode;
   uint16_t modifiers;
-  Expected expected;
+  testing::ExpectedKeyDown expected;
 };
 
 void expectKeyDown(const KeyCase& c) {
   SCOPED_TRACE(c.name);
   KeyTranslator translator;
-  const KeyDown down = translator.keyDown(c.scancode, c.keycode, c.modifiers);
-  if (c.expected.what == Expected::What::FullScreen) {
-    EXPECT_TRUE(down.toggleFullScreen);
-    EXPECT_FALSE(down.event.has_value());
-    return;
-  }
-  EXPECT_FALSE(down.toggleFullScreen);
-  ASSERT_TRUE(down.event.has_value());
-  switch (c.expected.what) {
-    case Expected::What::Press:
-      EXPECT_EQ(down.event->kind, KeyEvent::Kind::Press);
-      EXPECT_FALSE(down.event->keystroke.has_value());
-      break;
-    case Expected::What::Character:
-    case Expected::What::Extended:
-      EXPECT_EQ(down.event->kind, KeyEvent::Kind::Press);
-      ASSERT_TRUE(down.event->keystroke.has_value());
-      EXPECT_EQ(down.event->keystroke->extended, c.expected.what == Expected::What::Extended);
-      EXPECT_EQ(int{down.event->keystroke->code}, int{c.expected.code});
-      break;
-    case Expected::What::Break:
-      EXPECT_EQ(down.event->kind, KeyEvent::Kind::Break);
-      EXPECT_FALSE(down.event->keystroke.has_value());
-      break;
-    case Expected::What::FullScreen:
-      break;
-  }
+  testing::expectKeyDown(translator.keyDown(c.scancode, c.keycode, c.modifiers), c.expected);
 }
 
 constexpr uint16_t kNone = KMOD_NONE;
