@@ -55,6 +55,20 @@ void appendUtf8(std::string& out, char32_t character) {
   }
 }
 
+std::string cp437AsUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      text += byte;
+    } else {
+      appendUtf8(text, kCp437ToUnicode[code]);
+    }
+  }
+  return text;
+}
+
 std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at) {
   const auto lead = static_cast<uint8_t>(text[at]);
   size_t extra = 0;

@@ -19,6 +19,11 @@ std::optional<uint8_t> cp437FromUnicode(char32_t character);
 /// Appends the UTF-8 encoding of a code point.
 void appendUtf8(std::string& out, char32_t character);
 
+/// Code page 437 text as UTF-8 for a reader of text (a spooler, a page): ASCII and the control codes
+/// stay as they are, so line ends and form feeds act instead of being drawn; codes 128–255 become
+/// the characters they show.
+std::string cp437AsUtf8(std::string_view bytes);
+
 /// Decodes the UTF-8 character that starts at `at`. On success `at` moves past it; on a malformed
 /// sequence (a stray continuation byte, an invalid lead, a truncated or interrupted sequence) the
 /// result is empty and `at` moves on by one byte, so a caller that skips bad input resynchronises

@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/held_output.h"
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
 #include "platform/posix/process_group.h"
+#include "platform/print_title.h"
 
 extern char** environ;
 
@@ -477,59 +479,24 @@ OpenedFile startCommand(const std::string& command, DescriptorWait& wait,
   return spawnCommand("/bin/sh", {"sh", "-c", command}, wait, patience);
 }
 
-// The code page 437 bytes as UTF-8; ASCII and the control codes stay as they are, as the text
-// filter acts on them (line ends, form feeds) instead of drawing them.
-std::string cp437AsUtf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x80) {
-      text += byte;
-    } else {
-      appendUtf8(text, kCp437ToUnicode[code]);
-    }
-  }
-  return text;
-}
-
-// The job title: the first line without its blanks at either end.
-std::string jobTitle(std::string_view bytes) {
-  std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
-  const auto first = line.find_first_not_of(" \t");
-  line = first == std::string_view::npos ? std::string_view()
-                                         : line.substr(first, line.find_last_not_of(" \t") - first + 1);
-  return "ZAN report: " + cp437AsUtf8(line);
-}
-
 // The spooler's lp, started when the print is finished, once the title is known.
-class SpoolerPrinter final : public OutputFile {
+class SpoolerPrinter final : public HeldOutput {
  public:
   SpoolerPrinter(std::string program, DescriptorWait& wait, std::chrono::milliseconds patience)
       : program_(std::move(program)), wait_(wait), patience_(patience) {}
 
-  FileStatus write(std::string_view bytes) override {
-    if (finished_) return FileStatus::DeviceIoError;
-    held_ += bytes;
-    return FileStatus::Ok;
-  }
-
-  FileStatus finish() override {
-    if (finished_) return FileStatus::DeviceIoError;
-    finished_ = true;
-    OpenedFile lp = spawnCommand(program_, {program_, "-t", jobTitle(held_)}, wait_, patience_);
+ private:
+  FileStatus deliver(const std::string& bytes) override {
+    OpenedFile lp = spawnCommand(program_, {program_, "-t", printTitle(bytes)}, wait_, patience_);
     if (!lp.file) return lp.status;
-    const FileStatus written = lp.file->write(cp437AsUtf8(held_));
+    const FileStatus written = lp.file->write(cp437AsUtf8(bytes));
     if (written != FileStatus::Ok) return written;
     return lp.file->finish();
   }
 
- private:
   std::string program_;
   DescriptorWait& wait_;
   std::chrono::milliseconds patience_;
-  std::string held_;
-  bool finished_ = false;
 };
 
 }  // namespace
