@@ -1,0 +1,127 @@
+// The browser's key names to the PC keyboard's keys; what each then types is the window's table.
+#include "platform/web/browser_keys.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace zan::platform::web {
+
+namespace {
+
+// The dedicated keys by their code, and the keypad's by the key it acts as (NumLock off, or Shift
+// turning it into navigation), which are the same names but for the keypad's centre.
+constexpr std::array<std::pair<std::string_view, NamedKey>, 16> kNamedKeys = {{
+    {"Enter", NamedKey::Enter},
+    {"NumpadEnter", NamedKey::Enter},
+    {"Escape", NamedKey::Escape},
+    {"Backspace", NamedKey::Backspace},
+    {"Tab", NamedKey::Tab},
+    {"Home", NamedKey::Home},
+    {"ArrowUp", NamedKey::Up},
+    {"PageUp", NamedKey::PgUp},
+    {"ArrowLeft", NamedKey::Left},
+    {"Clear", NamedKey::Centre},
+    {"ArrowRight", NamedKey::Right},
+    {"End", NamedKey::End},
+    {"ArrowDown", NamedKey::Down},
+    {"PageDown", NamedKey::PgDn},
+    {"Insert", NamedKey::Ins},
+    {"Delete", NamedKey::Del},
+}};
+
+std::optional<NamedKey> namedKey(std::string_view name) {
+  for (const auto& [known, key] : kNamedKeys) {
+    if (known == name) return key;
+  }
+  return std::nullopt;
+}
+
+// 1..12 for the codes F1..F12.
+std::optional<int> functionKeyNumber(std::string_view code) {
+  if (code.size() < 2 || code.size() > 3 || code[0] != 'F') return std::nullopt;
+  int number = 0;
+  const auto [end, error] = std::from_chars(code.data() + 1, code.data() + code.size(), number);
+  if (error != std::errc() || end != code.data() + code.size() || number < 1 || number > 12)
+    return std::nullopt;
+  return number;
+}
+
+// The character of a key position on a US layout, for layouts whose key shows no ASCII character.
+char usCharacter(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return static_cast<char>(code[3] - 'A' + 'a');
+  }
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') return code[5];
+  if (code == "Minus") return '-';
+  if (code == "BracketLeft") return '[';
+  if (code == "BracketRight") return ']';
+  if (code == "Backslash") return '\\';
+  return 0;
+}
+
+// The digit row's keys 1..9 and 0 as positions 1..10; 0 for any other key.
+int digitRowPosition(std::string_view code) {
+  const char digit = code.size() == 6 && code.starts_with("Digit") ? code[5] : 0;
+  if (digit < '0' || digit > '9') return 0;
+  return digit == '0' ? 10 : digit - '0';
+}
+
+// The one character `key` names, if it names exactly one.
+std::optional<char32_t> singleCharacter(std::string_view key) {
+  if (key.empty()) return std::nullopt;
+  size_t at = 0;
+  const auto character = decodeUtf8(key, at);
+  if (!character || at != key.size()) return std::nullopt;
+  return character;
+}
+
+// The key's character in the layout as Ctrl and Alt read it. The browser's key already carries
+// Shift, which the window's layout character does not: where Shift may have changed it, and where
+// it is not ASCII, the key's US character stands in.
+char layoutCharacter(const BrowserKey& key) {
+  if (const auto character = singleCharacter(key.key)) {
+    if (*character >= 'A' && *character <= 'Z') return static_cast<char>(*character - 'A' + 'a');
+    if (*character >= 'a' && *character <= 'z') return static_cast<char>(*character);
+    if (*character >= 32 && *character < 127 && !key.shift) return static_cast<char>(*character);
+  }
+  return usCharacter(key.code);
+}
+
+}  // namespace
+
+KeyDown translateBrowserKey(const BrowserKey& key) {
+  if (key.meta) return pressAlone();
+  const HeldModifiers held{key.shift, key.ctrl && !key.altGraph, key.alt && !key.altGraph};
+  if (held.ctrl && (key.code == "Pause" || key.code == "ScrollLock")) {
+    return {KeyEvent{KeyEvent::Kind::Break, std::nullopt}, false};
+  }
+  if (const auto number = functionKeyNumber(key.code)) return functionKeyDown(*number, held);
+  const bool keypad = key.code.starts_with("Numpad");
+  if (keypad && key.code != "NumpadEnter") {
+    // The keypad's digits act as navigation keys when the browser says so.
+    if (const auto named = namedKey(key.key)) return namedKeyDown(*named, held);
+  } else if (const auto named = namedKey(key.code)) {
+    return namedKeyDown(*named, held);
+  }
+
+  if (held.alt || held.ctrl) {
+    // The keypad's characters have no control or Alt codes.
+    return heldCharacterKeyDown(keypad ? 0 : layoutCharacter(key), keypad ? 0 : digitRowPosition(key.code),
+                                held);
+  }
+  const auto character = singleCharacter(key.key);
+  if (!character) return pressAlone();
+  const auto code = cp437FromUnicode(*character);
+  return code ? typedCharacter(*code) : pressAlone();
+}
+
+bool pageKeepsKey(const KeyDown& down) {
+  if (down.toggleFullScreen) return true;
+  return down.event && (down.event->keystroke || down.event->kind == KeyEvent::Kind::Break);
+}
+
+}  // namespace zan::platform::web

@@ -1,0 +1,42 @@
+// The page's key table: a browser's keydown (its code, key and modifiers) to the keystrokes the
+// window types for the same key, and whether the page keeps the key from the browser.
+#pragma once
+
+#include <string_view>
+
+#include "platform/key_meanings.h"
+
+namespace zan::platform::web {
+
+/// One keydown (or its repeat) as the browser reports it.
+struct BrowserKey {
+  /// KeyboardEvent.code: the key's place on the keyboard ("KeyA", "Digit1", "ArrowLeft", "Numpad7").
+  std::string_view code;
+  /// KeyboardEvent.key: what the key means in the layout with the modifiers held ("a", "A", "é",
+  /// "Home", "Dead", "Shift"), UTF-8.
+  std::string_view key;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  /// getModifierState("AltGraph"): the layout's third level, which types text.
+  bool altGraph = false;
+  /// The system key (Windows, Command), whose combinations are the browser's and the system's.
+  bool meta = false;
+};
+
+/// What the window's key table gives for the same key: Enter, Esc, Tab, Backspace, the function
+/// and navigation keys (the keypad's after the browser has applied NumLock) from `code` and the
+/// modifiers; Ctrl with a letter its control code and Alt with a letter or digit its scan code,
+/// from the layout's character (a letter in lower case; where the key shows no ASCII character, or
+/// Shift is held on a key other than a letter, its character on a US layout); any other key the
+/// code page 437 character `key` names, or a press alone when it names none (a dead key, an input
+/// method's composition, a modifier). Ctrl+Pause and Ctrl+ScrollLock are a break request, Alt+Enter
+/// the switch to full screen. With the system key held every key is a press alone.
+KeyDown translateBrowserKey(const BrowserKey& key);
+
+/// Whether the page keeps the key from the browser (its default action prevented): every key that
+/// types something, requests a break or switches to full screen; a press alone (a modifier, Ctrl+1,
+/// the system key's combinations) is left to the browser.
+bool pageKeepsKey(const KeyDown& down);
+
+}  // namespace zan::platform::web
