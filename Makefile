@@ -3,10 +3,12 @@
 
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev libx11-dev unifont libpng-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang-format xvfb xdotool imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox desktop-file-utils appstream mandoc lintian man-db dpkg-dev file cups printer-driver-cups-pdf poppler-utils
+WEB_PACKAGES := $(BUILD_PACKAGES) emscripten
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 
-.PHONY: run test check build package deps-run deps-test deps-fuzz deps-package bench fuzz format clean
+.PHONY: run test check build package web serve-web deps-run deps-test deps-web deps-fuzz deps-package bench fuzz \
+	format clean
 
 # Only the two programs, optimised: the tests and benchmarks need packages `make run` does not install.
 run: build
@@ -38,6 +40,21 @@ package: deps-package
 	$(MAKE) --no-print-directory build
 	cd build/run && cpack -G DEB
 
+# The page: the calculator compiled by Debian's Emscripten into build/web (index.html, zan.js,
+# zan.wasm), which any static web server can serve; the glyph table comes from the native
+# make_glyphs of build/run.
+web: deps-web
+	cmake --preset run
+	cmake --build --preset run --target make_glyphs
+	cmake --preset web
+	cmake --build --preset web
+
+# The page on this machine only, at the address it prints (WEB_PORT, default 8000).
+WEB_PORT ?= 8000
+serve-web: web
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/ in a browser (Ctrl+C stops the server)."
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
 # The benchmark table, from a Release build; the window figures need Xvfb and xdotool.
 bench: deps-test
 	cmake --preset bench
@@ -61,6 +78,9 @@ deps-run:
 
 deps-test:
 	@tools/install_packages $(TEST_PACKAGES)
+
+deps-web:
+	@tools/install_packages $(WEB_PACKAGES)
 
 deps-fuzz:
 	@tools/install_packages $(FUZZ_PACKAGES)

@@ -1,0 +1,162 @@
+// The page's host: the calls into the page's script (page.js) and the one function it calls back,
+// the key table for its keydown events.
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/sdl/beep_tone.h"
+#include "platform/sdl/presentation.h"
+#include "platform/web/browser_keys.h"
+#include "platform/web/built_in_interpreter.h"
+#include "platform/web/packed_key.h"
+
+// The page's script side of each call; zanPage is page.js.
+EM_JS(void, zan_page_start, (), { zanPage.start(); });
+EM_JS(void, zan_page_present, (const uint32_t* pixels, int firstRow, int rowCount),
+      { zanPage.present(pixels, firstRow, rowCount); });
+EM_JS(void, zan_page_show_text, (const char* utf8), { zanPage.showText(UTF8ToString(utf8)); });
+EM_JS(int32_t, zan_page_take_key, (), { return zanPage.takeKey(); });
+EM_ASYNC_JS(void, zan_page_key_arrived, (), { await zanPage.keyArrived(); });
+EM_JS(void, zan_page_beep, (const int16_t* samples, int count, int sampleRate),
+      { zanPage.beep(samples, count, sampleRate); });
+EM_JS(void, zan_page_log, (const char* utf8), { zanPage.log(UTF8ToString(utf8)); });
+EM_JS(void, zan_page_download, (const char* name, const uint8_t* bytes, size_t length),
+      { zanPage.download(UTF8ToString(name), bytes, length); });
+EM_JS(void, zan_page_print, (const char* title, const char* lines),
+      { zanPage.print(UTF8ToString(title), UTF8ToString(lines)); });
+EM_JS(void, zan_page_ended, (int status), { zanPage.ended(status); });
+
+/// The page's keydown, translated: `code` and `key` are the event's (UTF-8), `modifiers` its Shift
+/// (1), Ctrl (2), Alt (4), AltGraph (8) and system key (16). Returns the packed key-down. It keeps
+/// no state, so the page may call it while the calculator waits for a key.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t zan_key_down(const char* code, const char* key, int modifiers) {
+  using namespace zan::platform::web;
+  const BrowserKey pressed{code,
+                           key,
+                           (modifiers & 1) != 0,
+                           (modifiers & 2) != 0,
+                           (modifiers & 4) != 0,
+                           (modifiers & 8) != 0,
+                           (modifiers & 16) != 0};
+  const zan::platform::KeyDown down = translateBrowserKey(pressed);
+  return packKeyDown(down, pageKeepsKey(down));
+}
+
+namespace zan::platform::web {
+
+namespace {
+
+// The palette as the canvas takes it: bytes red, green, blue, alpha.
+std::array<uint32_t, 16> paletteRgba() {
+  std::array<uint32_t, 16> colours = paletteArgb();
+  for (uint32_t& colour : colours) {
+    colour = (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+  }
+  return colours;
+}
+
+// The text grid as lines of UTF-8, without the blanks that end them.
+std::string screenText(const uint8_t* text) {
+  std::string lines;
+  for (int row = 0; row < kTextRows; ++row) {
+    const uint8_t* cells = text + row * kTextColumns;
+    int length = kTextColumns;
+    while (length > 0 && (cells[length - 1] == ' ' || cells[length - 1] == 0)) --length;
+    for (int column = 0; column < length; ++column) appendUtf8(lines, kCp437ToUnicode[cells[column]]);
+    if (row + 1 < kTextRows) lines += '\n';
+  }
+  return lines;
+}
+
+}  // namespace
+
+WebHost::WebHost()
+    : palette_(paletteRgba()), canvasPixels_(static_cast<size_t>(kRasterWidth * kRasterHeight)) {
+  zan_page_start();
+}
+
+WebHost::~WebHost() = default;
+
+void WebHost::present(const Frame& frame, int firstRow, int lastRow) {
+  if (text_.empty()) {
+    // The first frame is drawn whole.
+    firstRow = 0;
+    lastRow = kRasterHeight - 1;
+  }
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, kRasterHeight - 1);
+  if (firstRow <= lastRow) {
+    expandRows(frame.pixels, firstRow, lastRow, canvasPixels_.data() + firstRow * kRasterWidth,
+               kRasterWidth * 4, palette_);
+    zan_page_present(canvasPixels_.data(), firstRow, lastRow - firstRow + 1);
+  }
+  if (!std::equal(text_.begin(), text_.end(), frame.text, frame.text + kTextColumns * kTextRows)) {
+    text_.assign(frame.text, frame.text + kTextColumns * kTextRows);
+    zan_page_show_text(screenText(frame.text).c_str());
+  }
+}
+
+std::optional<KeyEvent> WebHost::nextKeyEvent(bool wait) {
+  for (;;) {
+    const int32_t packed = zan_page_take_key();
+    if (packed >= 0) {
+      if (auto event = unpackKeyEvent(packed)) return event;
+      continue;
+    }
+    if (!wait) return std::nullopt;
+    zan_page_key_arrived();
+  }
+}
+
+void WebHost::beep() {
+  if (tone_.empty()) {
+    BeepTone tone;
+    tone.start();
+    tone_.resize(BeepTone::kLengthSamples);
+    tone.fill(tone_.data(), BeepTone::kLengthSamples);
+  }
+  zan_page_beep(tone_.data(), static_cast<int>(tone_.size()), BeepTone::kSampleRate);
+}
+
+void WebHost::writeStandardOutput(std::string_view bytes) {
+  zan_page_log(cp437AsUtf8(bytes).c_str());
+}
+
+InterpreterOutcome WebHost::runInterpreter(InterpreterConsole& console) {
+  BuiltInInterpreter interpreter;
+  console.show(BuiltInInterpreter::greeting());
+  for (;;) {
+    auto event = nextKeyEvent(false);
+    if (!event) {
+      console.beforeWait();
+      event = nextKeyEvent(true);
+      console.afterWait();
+    }
+    if (!event) continue;
+    const BuiltInInterpreter::Reply reply = interpreter.type(*event);
+    if (!reply.output.empty()) console.show(reply.output);
+    if (reply.exited) return InterpreterOutcome::Exited;
+  }
+}
+
+void WebHost::offerDownload(const std::string& name, std::string_view bytes) {
+  zan_page_download(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void WebHost::showPrintView(const std::string& title, const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  zan_page_print(title.c_str(), text.c_str());
+}
+
+void WebHost::showEnded(int status) {
+  zan_page_ended(status);
+}
+
+}  // namespace zan::platform::web
