@@ -33,16 +33,16 @@ EM_JS(void, zan_page_ended, (int status), { zanPage.ended(status); });
 /// (1), Ctrl (2), Alt (4), AltGraph (8) and system key (16). Returns the packed key-down. It keeps
 /// no state, so the page may call it while the calculator waits for a key.
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t zan_key_down(const char* code, const char* key, int modifiers) {
-  using namespace zan::platform::web;
-  const BrowserKey pressed{code,
-                           key,
-                           (modifiers & 1) != 0,
-                           (modifiers & 2) != 0,
-                           (modifiers & 4) != 0,
-                           (modifiers & 8) != 0,
-                           (modifiers & 16) != 0};
-  const zan::platform::KeyDown down = translateBrowserKey(pressed);
-  return packKeyDown(down, pageKeepsKey(down));
+  namespace web = zan::platform::web;
+  const web::BrowserKey pressed{code,
+                                key,
+                                (modifiers & 1) != 0,
+                                (modifiers & 2) != 0,
+                                (modifiers & 4) != 0,
+                                (modifiers & 8) != 0,
+                                (modifiers & 16) != 0};
+  const zan::platform::KeyDown down = web::translateBrowserKey(pressed);
+  return web::packKeyDown(down, web::pageKeepsKey(down));
 }
 
 namespace zan::platform::web {
