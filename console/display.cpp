@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
-#include "console/glyphs.h"
 #include "console/run_time_error.h"
+#include "platform/glyphs.h"
 
 namespace zan::console {
 
@@ -141,7 +141,7 @@ void Display::drawCharacter(uint8_t character) {
 }
 
 void Display::drawGlyph(int row, int column, uint8_t character) {
-  const auto& glyph = kGlyphs[character];
+  const auto& glyph = platform::kGlyphs[character];
   const uint64_t color = uint64_t{0x0101010101010101} * static_cast<uint8_t>(color_);
   const int top = (row - 1) * platform::kCellHeight;
   uint8_t* cell = pixels_.data() + top * kWidth + (column - 1) * platform::kCellWidth;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/glyphs.h"
 #include "console/run_time_error.h"
+#include "platform/glyphs.h"
 #include "tests/support/fake_host.h"
 
 namespace zan::console {
@@ -32,7 +32,7 @@ class DisplayTest : public ::testing::Test {
   }
   // True when a cell's pixels show `character`'s glyph in `color` on black.
   bool cellShows(int row, int column, uint8_t character, uint8_t color) const {
-    const auto& glyph = kGlyphs[character];
+    const auto& glyph = platform::kGlyphs[character];
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool on = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
