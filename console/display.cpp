@@ -163,6 +163,20 @@ void Display::invertCell(int row, int column, bool lowerHalfOnly, uint8_t color)
   markChanged(top, bottom - 1);
 }
 
+void Display::showTextCursor(int row, int column, bool lowerHalfOnly, uint8_t color) {
+  hideTextCursor();
+  invertCell(row, column, lowerHalfOnly, color);
+  using Shape = platform::TextCursor::Shape;
+  textCursor_ = {lowerHalfOnly ? Shape::LowerHalf : Shape::FullCell, row, column, color};
+}
+
+void Display::hideTextCursor() {
+  if (textCursor_.shape == platform::TextCursor::Shape::None) return;
+  invertCell(textCursor_.row, textCursor_.column, textCursor_.shape == platform::TextCursor::Shape::LowerHalf,
+             textCursor_.color);
+  textCursor_ = {};
+}
+
 void Display::endLine() {
   column_ = 1;
   lineFeed();

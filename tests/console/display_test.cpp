@@ -319,6 +319,23 @@ TEST_F(DisplayTest, InvertCellTwiceRestoresIt) {
   EXPECT_TRUE(cellShows(3, 3, 'M', 15));
 }
 
+// Hosts that show characters find the cursor in the frame and undo its inversion themselves.
+TEST_F(DisplayTest, TheTextCursorIsShownInTheRasterAndTold) {
+  using Shape = platform::TextCursor::Shape;
+  display.placeCursor(3, 3);
+  display.write("M");
+  display.showTextCursor(3, 3, false, 15);
+  EXPECT_EQ(display.frame().cursor, (platform::TextCursor{Shape::FullCell, 3, 3, 15}));
+  EXPECT_EQ(display.pixel(16, 32), 15);   // the whole cell inverted
+  display.showTextCursor(3, 4, true, 7);  // moving it restores the cell it left
+  EXPECT_TRUE(cellShows(3, 3, 'M', 15));
+  EXPECT_EQ(display.frame().cursor, (platform::TextCursor{Shape::LowerHalf, 3, 4, 7}));
+  EXPECT_EQ(display.pixel(24, 32 + 15), 7);
+  display.hideTextCursor();
+  EXPECT_EQ(display.frame().cursor.shape, Shape::None);
+  EXPECT_EQ(display.pixel(24, 32 + 15), 0);
+}
+
 TEST_F(DisplayTest, PresentsOnlyWhenSomethingChanged) {
   display.present();
   const int presents = host.presents;
