@@ -17,8 +17,8 @@
 #include "platform/posix/interpreter_session.h"
 #include "platform/posix/output_reader.h"
 #include "platform/posix/readiness_watch.h"
+#include "platform/posix/standard_streams.h"
 #include "platform/sdl/presentation.h"
-#include "platform/sdl/standard_streams.h"
 #include "platform/sdl/x_errors.h"
 
 extern char** environ;
