@@ -38,14 +38,14 @@ bool isBlank(uint8_t code) {
 }
 constexpr uint8_t kFullBlock = 0xDB;
 
-class CellClassifierTest : public ::testing::Test {
+class TermCellClassifierTest : public ::testing::Test {
  protected:
   CellClassifier classifier_{console::kGlyphs};
 };
 
 constexpr std::pair<uint8_t, uint8_t> kColorPairs[] = {{15, 0}, {14, 1}, {0, 7}, {4, 12}, {9, 9}};
 
-TEST_F(CellClassifierTest, EveryGlyphIsItsCharacterWithTheTextGrid) {
+TEST_F(TermCellClassifierTest, EveryGlyphIsItsCharacterWithTheTextGrid) {
   for (int code = 0; code < 256; ++code) {
     for (const auto& [foreground, background] : kColorPairs) {
       const auto c = static_cast<uint8_t>(code);
@@ -61,7 +61,7 @@ TEST_F(CellClassifierTest, EveryGlyphIsItsCharacterWithTheTextGrid) {
 // Where the text grid says a blank (as under drawn lines), the pixels alone decide:
 // each glyph is found again, except that of a half block and its inverse the lower code wins, and
 // a blank or a full block is a space in the cell's one colour.
-TEST_F(CellClassifierTest, EveryGlyphIsFoundFromItsPixelsAlone) {
+TEST_F(TermCellClassifierTest, EveryGlyphIsFoundFromItsPixelsAlone) {
   for (int code = 0; code < 256; ++code) {
     for (const auto& [foreground, background] : kColorPairs) {
       if (foreground == background) continue;
@@ -77,7 +77,7 @@ TEST_F(CellClassifierTest, EveryGlyphIsFoundFromItsPixelsAlone) {
   }
 }
 
-TEST_F(CellClassifierTest, TheTextGridChoosesAmongLookalikes) {
+TEST_F(TermCellClassifierTest, TheTextGridChoosesAmongLookalikes) {
   const struct {
     const char* what;
     CellPixels pixels;
@@ -115,7 +115,7 @@ constexpr std::pair<unsigned, char32_t> kSextants[] = {
     {0b111100, 0x1FB39}, {0b111101, 0x1FB3A}, {0b111110, 0x1FB3B}, {0b111111, 0x2588},
 };
 
-TEST(Sextants, EveryPatternHasItsCodePoint) {
+TEST(TermSextants, EveryPatternHasItsCodePoint) {
   for (const auto& [parts, codePoint] : kSextants) {
     EXPECT_EQ(sextantCharacter(parts), codePoint) << "parts " << parts;
   }
@@ -138,7 +138,7 @@ CellPixels sixths(unsigned parts, uint8_t on, uint8_t off) {
 
 // Filled sixths with one pixel of a third colour (so no glyph matches) come back as that sextant,
 // the less common colour in front.
-TEST_F(CellClassifierTest, FilledSixthsAreTheirSextant) {
+TEST_F(TermCellClassifierTest, FilledSixthsAreTheirSextant) {
   constexpr uint8_t kOn = 14;
   constexpr uint8_t kOff = 1;
   constexpr int kSixthPixels[] = {20, 20, 24, 24, 20, 20};
@@ -159,7 +159,7 @@ TEST_F(CellClassifierTest, FilledSixthsAreTheirSextant) {
   }
 }
 
-TEST_F(CellClassifierTest, LinesOnePixelWideShowAsSextants) {
+TEST_F(TermCellClassifierTest, LinesOnePixelWideShowAsSextants) {
   // A diagonal from the top-left to the bottom-right corner, x = y / 2, in light red on black:
   // 5 of the top-left sixth's 20 pixels, 3 of each middle sixth's 24 (as dense as in the whole
   // cell, 16 of 128) and 5 of the bottom-right's: sixths 1, 3, 4 and 6.
@@ -180,7 +180,7 @@ TEST_F(CellClassifierTest, LinesOnePixelWideShowAsSextants) {
   EXPECT_EQ(classifier_.classify(crossed, '-'), (CellLook{U'\u2590', 15, 0}));
 }
 
-TEST_F(CellClassifierTest, EvenlyMixedColoursTakeTheMajorityOfEachSixth) {
+TEST_F(TermCellClassifierTest, EvenlyMixedColoursTakeTheMajorityOfEachSixth) {
   // Stripes one pixel wide: every sixth half and half, so the lower colour number fills the cell.
   CellPixels stripes{};
   for (int y = 0; y < kCellHeight; ++y) {

@@ -26,7 +26,7 @@ TermColor direct(uint8_t color) {
   return {TermColor::Kind::Direct, paletteRgb(color), 0};
 }
 
-class CellScreenTest : public ::testing::Test {
+class TermCellScreenTest : public ::testing::Test {
  protected:
   // Lines in every colour but black and dark grey, under a few rows of text.
   void drawIntroLike() {
@@ -84,7 +84,7 @@ class CellScreenTest : public ::testing::Test {
   TestTerminal terminal_{kTextColumns, kTextRows, {}};
 };
 
-TEST_F(CellScreenTest, AWholeScreenIsEveryCellAndTheSameFrameAgainIsNothing) {
+TEST_F(TermCellScreenTest, AWholeScreenIsEveryCellAndTheSameFrameAgainIsNothing) {
   drawIntroLike();
   terminal_.write(screen_.update(display_.frame(), {}));
   expectTerminalShowsRaster(terminal_);
@@ -96,7 +96,7 @@ TEST_F(CellScreenTest, AWholeScreenIsEveryCellAndTheSameFrameAgainIsNothing) {
 }
 
 // Blanks keep whatever foreground is set, so two rows of text on black need two SGRs in all.
-TEST_F(CellScreenTest, ColoursAreSetOnlyWhereTheyChange) {
+TEST_F(TermCellScreenTest, ColoursAreSetOnlyWhereTheyChange) {
   display_.setColor(14);
   display_.placeCursor(1, 1);
   display_.write("Hello world");
@@ -112,7 +112,7 @@ TEST_F(CellScreenTest, ColoursAreSetOnlyWhereTheyChange) {
   EXPECT_EQ(sgrs, (std::vector<std::string>{"\x1b[38;2;255;255;85;48;2;0;0;0m", "\x1b[38;2;255;85;85m"}));
 }
 
-TEST_F(CellScreenTest, OnlyChangedCellsAreWrittenAgain) {
+TEST_F(TermCellScreenTest, OnlyChangedCellsAreWrittenAgain) {
   drawIntroLike();
   terminal_.write(screen_.update(display_.frame(), {}));
   const struct {
@@ -156,7 +156,7 @@ TEST_F(CellScreenTest, OnlyChangedCellsAreWrittenAgain) {
 
 // Random changes, each followed by an update: the terminal always shows the raster, and no more
 // cells are written than changed.
-TEST_F(CellScreenTest, AnySequenceOfChangesKeepsTheTerminalRight) {
+TEST_F(TermCellScreenTest, AnySequenceOfChangesKeepsTheTerminalRight) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> row(1, kTextRows);
   std::uniform_int_distribution<int> column(1, kTextColumns);
@@ -179,7 +179,7 @@ TEST_F(CellScreenTest, AnySequenceOfChangesKeepsTheTerminalRight) {
   expectTerminalShowsRaster(terminal_);
 }
 
-TEST_F(CellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
+TEST_F(TermCellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
   drawIntroLike();
   display_.setColor(14);
   display_.drawGlyph(5, 10, 'A');
@@ -216,7 +216,7 @@ TEST_F(CellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
 
 // A blank under the cursor takes the colour the exclusive-or would give it as its foreground, so a
 // cursor drawn in inverse video looks as it does in the raster: here the interpreter's cursor.
-TEST_F(CellScreenTest, ABlankUnderTheCursorTakesTheCursorColourInFront) {
+TEST_F(TermCellScreenTest, ABlankUnderTheCursorTakesTheCursorColourInFront) {
   display_.setColor(4);
   display_.drawGlyph(30, 2, 'x');
   terminal_.write(screen_.update(display_.frame(), {}));
@@ -230,7 +230,7 @@ TEST_F(CellScreenTest, ABlankUnderTheCursorTakesTheCursorColourInFront) {
 }
 
 // Typing at a prompt: the letter drawn where the cursor was, the cursor one cell on.
-TEST_F(CellScreenTest, ATypedKeyCostsAFewBytes) {
+TEST_F(TermCellScreenTest, ATypedKeyCostsAFewBytes) {
   drawIntroLike();
   display_.setColor(15);
   display_.placeCursor(20, 10);
@@ -248,7 +248,7 @@ TEST_F(CellScreenTest, ATypedKeyCostsAFewBytes) {
   EXPECT_LE(bytes.size(), 100u);
 }
 
-TEST_F(CellScreenTest, TheScreenSitsAtItsOrigin) {
+TEST_F(TermCellScreenTest, TheScreenSitsAtItsOrigin) {
   TestTerminal wide(100, 40, {});
   drawIntroLike();
   screen_.setOrigin({5, 10});
@@ -268,14 +268,14 @@ TEST_F(CellScreenTest, TheScreenSitsAtItsOrigin) {
   }
 }
 
-TEST_F(CellScreenTest, InvalidateWritesEverythingAgain) {
+TEST_F(TermCellScreenTest, InvalidateWritesEverythingAgain) {
   drawIntroLike();
   const std::string first = screen_.update(display_.frame(), {});
   screen_.invalidate();
   EXPECT_EQ(screen_.update(display_.frame(), {}), first);
 }
 
-TEST_F(CellScreenTest, FewerColoursAsTheTerminalTakesThem) {
+TEST_F(TermCellScreenTest, FewerColoursAsTheTerminalTakesThem) {
   display_.setColor(14);
   display_.drawGlyph(1, 1, 'A');
   display_.invertCell(1, 2, false, 1);  // a cell of colour 1
@@ -305,7 +305,7 @@ TEST_F(CellScreenTest, FewerColoursAsTheTerminalTakesThem) {
   }
 }
 
-TEST_F(CellScreenTest, TextModeShowsTheTextGridAlone) {
+TEST_F(TermCellScreenTest, TextModeShowsTheTextGridAlone) {
   drawIntroLike();
   display_.setColor(9);
   display_.drawGlyph(2, 2, 1);  // ☺

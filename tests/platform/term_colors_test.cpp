@@ -39,7 +39,7 @@ constexpr ColorCase kColors[] = {
     {15, {255, 255, 255}, 231, {255, 255, 255}, 15},
 };
 
-TEST(TerminalColors, EveryPaletteColourInEachDepth) {
+TEST(TermColors, EveryPaletteColourInEachDepth) {
   for (const ColorCase& c : kColors) {
     SCOPED_TRACE(int(c.color));
     EXPECT_EQ(paletteRgb(c.color), c.rgb);
@@ -49,7 +49,7 @@ TEST(TerminalColors, EveryPaletteColourInEachDepth) {
   }
 }
 
-TEST(TerminalColors, IndexedSetCubeAndGreys) {
+TEST(TermColors, IndexedSetCubeAndGreys) {
   EXPECT_EQ(indexed256Rgb(16), (Rgb{0, 0, 0}));
   EXPECT_EQ(indexed256Rgb(196), (Rgb{255, 0, 0}));
   EXPECT_EQ(indexed256Rgb(231), (Rgb{255, 255, 255}));
@@ -57,7 +57,7 @@ TEST(TerminalColors, IndexedSetCubeAndGreys) {
   EXPECT_EQ(indexed256Rgb(255), (Rgb{238, 238, 238}));
 }
 
-TEST(TerminalColors, SgrParameters) {
+TEST(TermColors, SgrParameters) {
   const struct {
     uint8_t color;
     bool background;

@@ -19,7 +19,7 @@ using testing::TestTerminal;
 
 constexpr uint32_t kFirstId = 500;
 
-TEST(KittyGraphics, TheWholeRasterComesBackExactlyAtEveryCellSize) {
+TEST(TermKittyGraphics, TheWholeRasterComesBackExactlyAtEveryCellSize) {
   ImageTestScreen screen;
   for (const TerminalCellSize cellSize : testing::kImageTestCellSizes) {
     SCOPED_TRACE(testing::describe(cellSize));
@@ -36,7 +36,7 @@ TEST(KittyGraphics, TheWholeRasterComesBackExactlyAtEveryCellSize) {
   }
 }
 
-TEST(KittyGraphics, AChangeSendsItsTilesAgainUnderTheirIds) {
+TEST(TermKittyGraphics, AChangeSendsItsTilesAgainUnderTheirIds) {
   for (const TerminalCellSize cellSize : testing::kImageTestCellSizes) {
     SCOPED_TRACE(testing::describe(cellSize));
     ImageTestScreen screen;
@@ -59,7 +59,7 @@ TEST(KittyGraphics, AChangeSendsItsTilesAgainUnderTheirIds) {
   }
 }
 
-TEST(KittyGraphics, LargeImagesGoInChunks) {
+TEST(TermKittyGraphics, LargeImagesGoInChunks) {
   std::vector<uint8_t> noise(static_cast<size_t>(kRasterWidth * kRasterHeight));
   std::mt19937 random(3);
   for (uint8_t& pixel : noise) pixel = static_cast<uint8_t>(random() % 16);
@@ -76,12 +76,12 @@ TEST(KittyGraphics, LargeImagesGoInChunks) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(KittyGraphics, TheQueryIsAOnePixelImage) {
+TEST(TermKittyGraphics, TheQueryIsAOnePixelImage) {
   EXPECT_EQ(kKittyGraphicsQuery, "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
   EXPECT_EQ(testing::decodeBase64("AAAA"), (std::vector<uint8_t>{0, 0, 0}));
 }
 
-TEST(KittyGraphics, RepliesAreFoundInWhatTheTerminalSends) {
+TEST(TermKittyGraphics, RepliesAreFoundInWhatTheTerminalSends) {
   const struct {
     std::string input;
     bool found;

@@ -14,7 +14,7 @@ namespace {
 using testing::ImageTestScreen;
 using testing::TestTerminal;
 
-TEST(Sixel, TheWholeRasterComesBackAtEveryCellSize) {
+TEST(TermSixel, TheWholeRasterComesBackAtEveryCellSize) {
   ImageTestScreen screen;
   for (const TerminalCellSize cellSize : testing::kImageTestCellSizes) {
     SCOPED_TRACE(testing::describe(cellSize));
@@ -31,7 +31,7 @@ TEST(Sixel, TheWholeRasterComesBackAtEveryCellSize) {
   }
 }
 
-TEST(Sixel, ColourRegistersArePercentages) {
+TEST(TermSixel, ColourRegistersArePercentages) {
   ImageTestScreen screen;
   const std::string bytes = encodeSixel(screen.display.frame().pixels, {0, 0, kRasterWidth, kRasterHeight});
   for (const char* definition : {"#0;2;0;0;0", "#1;2;0;0;67", "#6;2;67;33;0", "#8;2;33;33;33",
@@ -44,7 +44,7 @@ TEST(Sixel, ColourRegistersArePercentages) {
 
 // A change sends the terminal cell rows it touches, from the cell where they start, as wide as the
 // changed cells; the terminal then shows the whole raster again.
-TEST(Sixel, OnlyTheChangedCellRowsAreSent) {
+TEST(TermSixel, OnlyTheChangedCellRowsAreSent) {
   for (const TerminalCellSize cellSize : testing::kImageTestCellSizes) {
     SCOPED_TRACE(testing::describe(cellSize));
     ImageTestScreen screen;
@@ -76,7 +76,7 @@ TEST(Sixel, OnlyTheChangedCellRowsAreSent) {
   }
 }
 
-TEST(Sixel, InvalidateSendsEverythingAgain) {
+TEST(TermSixel, InvalidateSendsEverythingAgain) {
   ImageTestScreen screen;
   SixelScreen sixel({8, 16});
   const std::string first = sixel.update(screen.display.frame());
