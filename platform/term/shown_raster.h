@@ -11,7 +11,7 @@
 
 namespace zan::platform::term {
 
-/// The size of one terminal cell in the terminal's pixels, as the terminal reports it.
+/// The size of one terminal cell in the terminal's pixels, as the terminal reports it; both at least 1.
 struct TerminalCellSize {
   int widthPx = kCellWidth;
   int heightPx = kCellHeight;
