@@ -16,7 +16,7 @@ constexpr uint8_t kFirstBackground = 0;
 constexpr int kLowerHalfFirstRow = kCellHeight / 2;
 
 std::optional<TextCursor> onGrid(const TextCursor& cursor) {
-  if (cursor.shape == CursorShape::None) return std::nullopt;
+  if (cursor.shape == TextCursor::Shape::None) return std::nullopt;
   if (cursor.row < 1 || cursor.row > kTextRows || cursor.column < 1 || cursor.column > kTextColumns) {
     return std::nullopt;
   }
@@ -67,20 +67,21 @@ CellLook CellScreen::lookAt(const Frame& frame, int row, int column,
   const bool underCursor = cursor && cursor->row - 1 == row && cursor->column - 1 == column;
   if (underCursor) {
     // The raster's cursor is this exclusive-or; doing it again gives the cell back.
-    const int firstRow = cursor->shape == CursorShape::LowerHalf ? kLowerHalfFirstRow : 0;
+    const int firstRow = cursor->shape == TextCursor::Shape::LowerHalf ? kLowerHalfFirstRow : 0;
     for (size_t at = static_cast<size_t>(firstRow * kCellWidth); at < pixels.size(); ++at) {
-      pixels[at] ^= cursor->xorColor;
+      pixels[at] ^= cursor->color;
     }
   }
   CellLook look = classifier_.classify(pixels, textCode);
   if (underCursor) {
-    if (look.foreground == kAnyColor) look.foreground = (look.background ^ cursor->xorColor) & 0x0F;
-    if (look.background == kAnyColor) look.background = (look.foreground ^ cursor->xorColor) & 0x0F;
+    if (look.foreground == kAnyColor) look.foreground = (look.background ^ cursor->color) & 0x0F;
+    if (look.background == kAnyColor) look.background = (look.foreground ^ cursor->color) & 0x0F;
   }
   return look;
 }
 
-std::string CellScreen::update(const Frame& frame, const TextCursor& requested) {
+std::string CellScreen::update(const Frame& frame) {
+  const TextCursor& requested = frame.cursor;
   std::string out;
   const std::optional<TextCursor> cursor = onGrid(requested);
   // The host may have moved the terminal's cursor since the last update.
@@ -152,7 +153,7 @@ void CellScreen::placeCursor(std::string& out, const std::optional<TextCursor>& 
     appendCursorPosition(out, origin_.row + cursor->row - 1, origin_.column + cursor->column - 1);
   }
   if (cursorShape_ != cursor->shape) {
-    out += cursor->shape == CursorShape::LowerHalf ? kUnderlineCursorShape : kBlockCursorShape;
+    out += cursor->shape == TextCursor::Shape::LowerHalf ? kUnderlineCursorShape : kBlockCursorShape;
     cursorShape_ = cursor->shape;
   }
   if (cursorVisibility_ != Visibility::Shown) out += kShowCursor;

@@ -15,24 +15,6 @@
 
 namespace zan::platform::term {
 
-/// How the raster shows the text cursor, by exclusive-or.
-enum class CursorShape {
-  None,       ///< no cursor
-  FullCell,   ///< the whole cell (overwrite mode): shown as a steady block
-  LowerHalf,  ///< the lower 8 pixel rows (insert mode): shown as a steady underline
-};
-
-/// The text cursor that the raster shows by exclusive-or with `xorColor`, the whole cell or its
-/// lower half as `shape` says. A position off the 80 × 30 grid counts as no cursor.
-struct TextCursor {
-  int row = 1;     ///< text row 1–30
-  int column = 1;  ///< text column 1–80
-  CursorShape shape = CursorShape::None;
-  uint8_t xorColor = 15;
-
-  friend bool operator==(const TextCursor&, const TextCursor&) = default;
-};
-
 /// What the character cells show.
 enum class CellMode {
   /// The raster: characters where the cells are glyphs, sextant blocks where lines cross them,
@@ -62,15 +44,16 @@ class CellScreen {
   /// so the next update writes every cell, its colours and the cursor again.
   void invalidate();
 
-  /// The bytes that make the terminal show `frame`, with the terminal's cursor for `cursor`.
-  /// The raster's exclusive-or at the cursor is undone before the cell is matched, so the cursor
+  /// The bytes that make the terminal show `frame`, with the terminal's cursor for its text cursor
+  /// (a position off the 80 × 30 grid counts as none). The raster's exclusive-or at the cursor is
+  /// undone before the cell is matched, so the cursor
   /// cell shows its character and the terminal's cursor shows the cursor: a steady block for
   /// FullCell, a steady underline for LowerHalf (DECSCUSR), placed with CUP at the end and shown
   /// (DECTCEM); with no cursor the terminal's cursor is hidden. A cell that shows no foreground
-  /// (a blank) takes as foreground its background exclusive-or `cursor.xorColor` under the cursor,
+  /// (a blank) takes as foreground its background exclusive-or the cursor's colour under the cursor,
   /// so a terminal that draws its cursor in inverse video looks as the raster does. While cells are
   /// written the cursor is hidden. Empty when the terminal already shows all of it.
-  [[nodiscard]] std::string update(const Frame& frame, const TextCursor& cursor);
+  [[nodiscard]] std::string update(const Frame& frame);
 
  private:
   enum class Visibility { Unknown, Hidden, Shown };
@@ -91,7 +74,7 @@ class CellScreen {
   std::optional<int> writeRow_;   // where the terminal's cursor is after the last cell written
   int writeColumn_ = 0;
   Visibility cursorVisibility_ = Visibility::Unknown;
-  std::optional<CursorShape> cursorShape_;
+  std::optional<TextCursor::Shape> cursorShape_;
   std::optional<TextCursor> placedCursor_;
 };
 

@@ -142,7 +142,7 @@ struct Captured {
 inline Captured runCapturing(const std::vector<std::string>& argv,
                              const std::vector<std::string>& environment) {
   int ends[2] = {-1, -1};
-  if (pipe(ends) != 0) return {};
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};  // only the duplicate on 1 reaches the child
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

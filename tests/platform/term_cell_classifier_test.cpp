@@ -5,8 +5,8 @@
 #include <bit>
 #include <utility>
 
-#include "console/glyphs.h"
 #include "platform/cp437.h"
+#include "platform/glyphs.h"
 #include "platform/term/cell_classifier.h"
 
 namespace zan::platform::term {
@@ -16,7 +16,7 @@ CellPixels glyphPixels(uint8_t code, uint8_t foreground, uint8_t background) {
   CellPixels pixels{};
   for (int y = 0; y < kCellHeight; ++y) {
     for (int x = 0; x < kCellWidth; ++x) {
-      const bool set = (console::kGlyphs[code][static_cast<size_t>(y)] & (0x80u >> x)) != 0;
+      const bool set = (platform::kGlyphs[code][static_cast<size_t>(y)] & (0x80u >> x)) != 0;
       pixels[static_cast<size_t>(y * kCellWidth + x)] = set ? foreground : background;
     }
   }
@@ -40,7 +40,7 @@ constexpr uint8_t kFullBlock = 0xDB;
 
 class TermCellClassifierTest : public ::testing::Test {
  protected:
-  CellClassifier classifier_{console::kGlyphs};
+  CellClassifier classifier_{platform::kGlyphs};
 };
 
 constexpr std::pair<uint8_t, uint8_t> kColorPairs[] = {{15, 0}, {14, 1}, {0, 7}, {4, 12}, {9, 9}};

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/display.h"
-#include "console/glyphs.h"
 #include "console/line_drawing.h"
 #include "platform/cp437.h"
+#include "platform/glyphs.h"
 #include "platform/term/cell_screen.h"
 #include "tests/platform/term_test_terminal.h"
 #include "tests/support/fake_host.h"
@@ -53,7 +53,7 @@ class TermCellScreenTest : public ::testing::Test {
 
   // Every cell of the terminal (at `origin`) shows what the classifier makes of the raster's cell.
   void expectTerminalShowsRaster(const TestTerminal& terminal, ScreenOrigin origin = {}) {
-    const CellClassifier classifier(console::kGlyphs);
+    const CellClassifier classifier(platform::kGlyphs);
     const Frame frame = display_.frame();
     int wrong = 0;
     for (int row = 0; row < kTextRows; ++row) {
@@ -80,19 +80,19 @@ class TermCellScreenTest : public ::testing::Test {
   zan::testing::FakeHost host_;
   console::Display display_{host_};
   console::Graphics graphics_{display_};
-  CellScreen screen_{console::kGlyphs, CellMode::Picture, ColorDepth::Direct};
+  CellScreen screen_{platform::kGlyphs, CellMode::Picture, ColorDepth::Direct};
   TestTerminal terminal_{kTextColumns, kTextRows, {}};
 };
 
 TEST_F(TermCellScreenTest, AWholeScreenIsEveryCellAndTheSameFrameAgainIsNothing) {
   drawIntroLike();
-  terminal_.write(screen_.update(display_.frame(), {}));
+  terminal_.write(screen_.update(display_.frame()));
   expectTerminalShowsRaster(terminal_);
   EXPECT_EQ(terminal_.charactersWritten, kTextColumns * kTextRows);
   EXPECT_EQ(terminal_.cell(11, 30).character, U'Z');
   EXPECT_EQ(terminal_.cell(11, 30).foreground, direct(14));
   EXPECT_FALSE(terminal_.cursorVisible);
-  EXPECT_EQ(screen_.update(display_.frame(), {}), "");
+  EXPECT_EQ(screen_.update(display_.frame()), "");
 }
 
 // Blanks keep whatever foreground is set, so two rows of text on black need two SGRs in all.
@@ -103,7 +103,7 @@ TEST_F(TermCellScreenTest, ColoursAreSetOnlyWhereTheyChange) {
   display_.setColor(12);
   display_.placeCursor(2, 70);
   display_.write("Again");
-  const std::string bytes = screen_.update(display_.frame(), {});
+  const std::string bytes = screen_.update(display_.frame());
   std::vector<std::string> sgrs;
   for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
     const size_t end = bytes.find_first_of("HCmlhq", at + 2);
@@ -114,7 +114,7 @@ TEST_F(TermCellScreenTest, ColoursAreSetOnlyWhereTheyChange) {
 
 TEST_F(TermCellScreenTest, OnlyChangedCellsAreWrittenAgain) {
   drawIntroLike();
-  terminal_.write(screen_.update(display_.frame(), {}));
+  terminal_.write(screen_.update(display_.frame()));
   const struct {
     const char* what;
     void (*change)(console::Display&, console::Graphics&);
@@ -143,14 +143,14 @@ TEST_F(TermCellScreenTest, OnlyChangedCellsAreWrittenAgain) {
   };
   for (const auto& c : cases) {
     c.change(display_, graphics_);
-    const std::string bytes = screen_.update(display_.frame(), {});
+    const std::string bytes = screen_.update(display_.frame());
     const int before = terminal_.charactersWritten;
     terminal_.write(bytes);
     EXPECT_GE(terminal_.charactersWritten - before, 1) << c.what;
     EXPECT_LE(terminal_.charactersWritten - before, c.mostCharacters) << c.what;
     EXPECT_LE(bytes.size(), c.mostBytes) << c.what;
     expectTerminalShowsRaster(terminal_);
-    EXPECT_EQ(screen_.update(display_.frame(), {}), "") << c.what;
+    EXPECT_EQ(screen_.update(display_.frame()), "") << c.what;
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(TermCellScreenTest, AnySequenceOfChangesKeepsTheTerminalRight) {
       }
     }
     if (step == 30) display_.scrollTextWindow(3);
-    terminal_.write(screen_.update(display_.frame(), {}));
+    terminal_.write(screen_.update(display_.frame()));
   }
   expectTerminalShowsRaster(terminal_);
 }
@@ -183,11 +183,11 @@ TEST_F(TermCellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
   drawIntroLike();
   display_.setColor(14);
   display_.drawGlyph(5, 10, 'A');
-  terminal_.write(screen_.update(display_.frame(), {}));
+  terminal_.write(screen_.update(display_.frame()));
 
   // Line entry's cursor: an exclusive-or with the current colour, the whole cell in overwrite mode.
-  display_.invertCell(5, 10, false, 14);
-  std::string bytes = screen_.update(display_.frame(), {5, 10, CursorShape::FullCell, 14});
+  display_.showTextCursor(5, 10, false, 14);
+  std::string bytes = screen_.update(display_.frame());
   terminal_.write(bytes);
   EXPECT_EQ(terminal_.cell(4, 9).character, U'A');
   EXPECT_EQ(terminal_.cell(4, 9).foreground, direct(14));
@@ -198,17 +198,16 @@ TEST_F(TermCellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
   EXPECT_EQ(terminal_.cursorShape, 2);
 
   // Insert mode: the lower half, shown as an underline.
-  display_.invertCell(5, 10, false, 14);
-  display_.invertCell(5, 10, true, 14);
-  bytes = screen_.update(display_.frame(), {5, 10, CursorShape::LowerHalf, 14});
+  display_.showTextCursor(5, 10, true, 14);
+  bytes = screen_.update(display_.frame());
   terminal_.write(bytes);
   EXPECT_EQ(bytes, "\x1b[4 q");
   EXPECT_EQ(terminal_.cell(4, 9).character, U'A');
   EXPECT_EQ(terminal_.cursorShape, 4);
 
   // The cursor gone: the cell as it was, the terminal's cursor hidden.
-  display_.invertCell(5, 10, true, 14);
-  bytes = screen_.update(display_.frame(), {});
+  display_.hideTextCursor();
+  bytes = screen_.update(display_.frame());
   terminal_.write(bytes);
   EXPECT_EQ(bytes, "\x1b[?25l");
   expectTerminalShowsRaster(terminal_);
@@ -219,9 +218,9 @@ TEST_F(TermCellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
 TEST_F(TermCellScreenTest, ABlankUnderTheCursorTakesTheCursorColourInFront) {
   display_.setColor(4);
   display_.drawGlyph(30, 2, 'x');
-  terminal_.write(screen_.update(display_.frame(), {}));
-  display_.invertCell(30, 3, true, 7);
-  terminal_.write(screen_.update(display_.frame(), {30, 3, CursorShape::LowerHalf, 7}));
+  terminal_.write(screen_.update(display_.frame()));
+  display_.showTextCursor(30, 3, true, 7);
+  terminal_.write(screen_.update(display_.frame()));
   EXPECT_EQ(terminal_.cell(29, 2).character, U' ');
   EXPECT_EQ(terminal_.cell(29, 2).foreground, direct(7));
   EXPECT_EQ(terminal_.cell(29, 2).background, direct(0));
@@ -235,13 +234,13 @@ TEST_F(TermCellScreenTest, ATypedKeyCostsAFewBytes) {
   display_.setColor(15);
   display_.placeCursor(20, 10);
   display_.write("Empire? ");
-  display_.invertCell(20, 18, false, 15);
-  terminal_.write(screen_.update(display_.frame(), {20, 18, CursorShape::FullCell, 15}));
+  display_.showTextCursor(20, 18, false, 15);
+  terminal_.write(screen_.update(display_.frame()));
 
-  display_.invertCell(20, 18, false, 15);
+  display_.hideTextCursor();
   display_.drawGlyph(20, 18, 'N');
-  display_.invertCell(20, 19, false, 15);
-  const std::string bytes = screen_.update(display_.frame(), {20, 19, CursorShape::FullCell, 15});
+  display_.showTextCursor(20, 19, false, 15);
+  const std::string bytes = screen_.update(display_.frame());
   terminal_.write(bytes);
   EXPECT_EQ(terminal_.cell(19, 17).character, U'N');
   EXPECT_EQ(terminal_.cursorColumn, 18);
@@ -252,10 +251,10 @@ TEST_F(TermCellScreenTest, TheScreenSitsAtItsOrigin) {
   TestTerminal wide(100, 40, {});
   drawIntroLike();
   screen_.setOrigin({5, 10});
-  wide.write(screen_.update(display_.frame(), {}));
+  wide.write(screen_.update(display_.frame()));
   expectTerminalShowsRaster(wide, {5, 10});
-  display_.invertCell(30, 80, false, 15);
-  wide.write(screen_.update(display_.frame(), {30, 80, CursorShape::FullCell, 15}));
+  display_.showTextCursor(30, 80, false, 15);
+  wide.write(screen_.update(display_.frame()));
   EXPECT_EQ(wide.cursorRow, 34);
   EXPECT_EQ(wide.cursorColumn, 89);
   for (int row = 0; row < 40; ++row) {
@@ -270,9 +269,9 @@ TEST_F(TermCellScreenTest, TheScreenSitsAtItsOrigin) {
 
 TEST_F(TermCellScreenTest, InvalidateWritesEverythingAgain) {
   drawIntroLike();
-  const std::string first = screen_.update(display_.frame(), {});
+  const std::string first = screen_.update(display_.frame());
   screen_.invalidate();
-  EXPECT_EQ(screen_.update(display_.frame(), {}), first);
+  EXPECT_EQ(screen_.update(display_.frame()), first);
 }
 
 TEST_F(TermCellScreenTest, FewerColoursAsTheTerminalTakesThem) {
@@ -295,9 +294,9 @@ TEST_F(TermCellScreenTest, FewerColoursAsTheTerminalTakesThem) {
        {TermColor::Kind::Ansi, {}, 4}},
   };
   for (const auto& c : cases) {
-    CellScreen screen(console::kGlyphs, CellMode::Picture, c.depth);
+    CellScreen screen(platform::kGlyphs, CellMode::Picture, c.depth);
     TestTerminal terminal(kTextColumns, kTextRows, {});
-    terminal.write(screen.update(display_.frame(), {}));
+    terminal.write(screen.update(display_.frame()));
     EXPECT_EQ(terminal.cell(0, 0).character, U'A');
     EXPECT_EQ(terminal.cell(0, 0).foreground, c.letterForeground);
     EXPECT_EQ(terminal.cell(0, 0).background, c.letterBackground);
@@ -310,8 +309,8 @@ TEST_F(TermCellScreenTest, TextModeShowsTheTextGridAlone) {
   display_.setColor(9);
   display_.drawGlyph(2, 2, 1);  // ☺
   display_.drawGlyph(2, 3, 0);
-  CellScreen screen(console::kGlyphs, CellMode::Text, ColorDepth::Direct);
-  const std::string bytes = screen.update(display_.frame(), {});
+  CellScreen screen(platform::kGlyphs, CellMode::Text, ColorDepth::Direct);
+  const std::string bytes = screen.update(display_.frame());
   EXPECT_EQ(bytes.find("\x1b[38"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1b[48"), std::string::npos);
   terminal_.write(bytes);
@@ -328,7 +327,7 @@ TEST_F(TermCellScreenTest, TextModeShowsTheTextGridAlone) {
   EXPECT_EQ(terminal_.cell(1, 1).character, U'\u263A');
   // Lines drawn over the screen change no text.
   graphics_.drawLine(0, 0, 639, 479);
-  EXPECT_EQ(screen.update(display_.frame(), {}), "");
+  EXPECT_EQ(screen.update(display_.frame()), "");
 }
 
 }  // namespace
