@@ -78,7 +78,9 @@ class KeyDecoder {
 
   /// Ends what is held, as no more bytes belong to it: a lone ESC is the Esc key, ESC and one more
   /// byte that began a sequence is Alt with that key (ESC [ is Alt+[, ESC O is Alt+Shift+O), and
-  /// anything longer is swallowed as a cut-off sequence. Returns the keys that gives.
+  /// anything longer is swallowed as a cut-off sequence. Returns the keys that gives. While a probe
+  /// waits for replies, flush only when its wait is over: a reply that a slow link splits over reads
+  /// further apart than kEscapeTimeoutMs would be cut and swallowed.
   std::vector<KeyEvent> flush();
 
   /// The replies decoded since the last call, in order; they are then forgotten.
