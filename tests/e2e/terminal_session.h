@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,8 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -123,6 +124,16 @@ class TerminalSession {
   [[nodiscard]] int master() const { return master_; }
   /// The terminal's device, for `stty -F`.
   [[nodiscard]] const std::string& deviceName() const { return slaveName_; }
+  /// Resizes the terminal as a window resize does (the program gets SIGWINCH).
+  void resize(int columns, int rows) {
+    vterm_set_size(terminal_, rows, columns);
+    columns_ = columns;
+    rows_ = rows;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
   /// Hangs up: the terminal goes away as when its window is closed.
   void hangUp() {
     close(master_);
