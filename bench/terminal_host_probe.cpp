@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ Figures measure(const std::string& zan, const std::string& mode) {
   figures.keyMs = std::chrono::duration<double, std::milli>(Clock::now() - typed).count();
   figures.keyBytes = static_cast<double>(session.output().size() - before +
                                          readUntilQuiet(session, std::chrono::milliseconds(300)));
-  session.send("\x03");
+  session.send("\x03");  // the break, then any key at the end's prompt
+  readUntilQuiet(session, std::chrono::milliseconds(100));
+  session.send("x");
   session.waitForExit(std::chrono::seconds(10));
   return figures;
 }
@@ -72,7 +75,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: terminal_host_probe ZAN [RUNS]\n", stderr);
     return 2;
   }
-  const std::string zan = argv[1];
+  // Absolute: the program runs in another directory.
+  char* resolved = realpath(argv[1], nullptr);
+  if (resolved == nullptr) {
+    std::perror(argv[1]);
+    return 2;
+  }
+  const std::string zan = resolved;
+  std::free(resolved);
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   for (const std::string mode : {"cells", "text", "kitty", "sixel"}) {
     std::vector<double> intro, key, ms;
