@@ -1,12 +1,14 @@
 // Where zan runs: in the terminal when no window can be opened, never there with --window; and a
 // terminal too small for the screen asks to be enlarged, then shows it centred once it is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/terminal_session.h"
 #include "tests/e2e/window_support.h"
+#include "tests/support/scratch_files.h"
 
 namespace zan::testing {
 namespace {
@@ -69,17 +71,41 @@ TEST_F(TerminalChoiceTest, ASmallTerminalAsksToBeEnlargedAndTheScreenComesCentre
       kPatience))
       << session.text(0, 0, 70);
   session.send("x");  // waits in the terminal until there is room
+  session.pump(std::chrono::milliseconds(100));
+  const size_t small = session.output().size();
   session.resize(100, 40);
-  // Centred: five rows down, ten columns in, and still the intro (the key waited).
-  ASSERT_TRUE(
-      session.pumpUntil([&] { return session.text(9, 20, 24) == " This program calculates"; }, kPatience))
-      << session.text(9, 0, 100);
-  ASSERT_TRUE(session.pumpUntil([&] { return rowHolds(session, 19, 100, "Empire Name"); }, kPatience))
-      << "the key typed while the terminal was small did not come through";
+  // Centred, five rows down and ten columns in: first the intro again (the key waited), then the
+  // key's screen.
+  ASSERT_TRUE(session.pumpUntil([&] { return session.text(19, 43, 13) == " Empire Name "; }, kPatience))
+      << [&] {
+           std::string screen;
+           for (int row = 0; row < 40; ++row) screen += session.text(row, 0, 100) + "\n";
+           return screen;
+         }();
+  EXPECT_NE(session.output().find("This program calculates", small), std::string::npos)
+      << "the key typed while the terminal was small was acted on before the screen could be seen";
   session.send("\x03");
   ASSERT_TRUE(session.pumpUntil([&] { return screenHolds(session, 40, 100, "*Break*"); }, kPatience));
   session.send("x");
   EXPECT_TRUE(session.waitForExit(kPatience).has_value());
+}
+
+// The screen is the controlling terminal's, so standard output keeps its meaning: redirected, it
+// gets the run-time error report, byte for byte, and the end asks for no key.
+TEST_F(TerminalChoiceTest, ARedirectedStandardOutputGetsTheRunTimeErrorReport) {
+  std::string pattern = directory_ + "zan-choice-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string work = pattern;
+  ASSERT_EQ(mkdir((work + "/NORTHLAN.ZAN").c_str(), 0755), 0);  // the report cannot be written
+  TerminalSession session({zan_, "--terminal"}, noDisplay(), work, 80, 30, 0, 0, work + "/out");
+  ASSERT_TRUE(
+      session.pumpUntil([&] { return rowHolds(session, 4, 80, "This program calculates"); }, kPatience));
+  session.send("xNorthland\r1\r1\r1\r1\r1\r1\rW\r");
+  const auto status = session.waitForExit(kPatience);
+  ASSERT_TRUE(status.has_value()) << "zan waited although its standard output is a file";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  const std::string report = readFile(work + "/out");
+  EXPECT_NE(report.find("Path/File access error"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ class TerminalSession {
   using Clock = std::chrono::steady_clock;
 
   /// Starts `argv` on a new pseudo-terminal of `columns` × `rows` (and, where given, widthPx ×
-  /// heightPx pixels) with `environment`, in `directory`.
+  /// heightPx pixels) with `environment`, in `directory`; its standard output is the terminal, or
+  /// the file `standardOutput` where that is given.
   TerminalSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                  const std::string& directory, int columns, int rows, int widthPx = 0, int heightPx = 0)
+                  const std::string& directory, int columns, int rows, int widthPx = 0, int heightPx = 0,
+                  const std::string& standardOutput = {})
       : columns_(columns), rows_(rows) {
     terminal_ = vterm_new(rows, columns);
     vterm_set_utf8(terminal_, 1);
@@ -79,6 +81,11 @@ class TerminalSession {
         tcsetpgrp(STDIN_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
+        if (!standardOutput.empty()) {
+          const int file = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+          close(file);
+        }
         execve(args[0], args.data(), env.data());
         _exit(127);
       }
