@@ -14,8 +14,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,9 +38,11 @@ class TerminalSession {
   using Clock = std::chrono::steady_clock;
 
   /// Starts `argv` on a new pseudo-terminal of `columns` × `rows` (and, where given, widthPx ×
-  /// heightPx pixels) with `environment`, in `directory`.
+  /// heightPx pixels) with `environment`, in `directory`; `beforeStart`, where given, is called with
+  /// the terminal's device once it is made and before the program starts.
   TerminalSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                  const std::string& directory, int columns, int rows, int widthPx = 0, int heightPx = 0)
+                  const std::string& directory, int columns, int rows, int widthPx = 0, int heightPx = 0,
+                  const std::function<void(const std::string& device)>& beforeStart = {})
       : columns_(columns), rows_(rows) {
     terminal_ = vterm_new(rows, columns);
     vterm_set_utf8(terminal_, 1);
@@ -61,6 +63,7 @@ class TerminalSession {
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
     slaveName_ = ttyname(slave) != nullptr ? ttyname(slave) : "";
+    if (beforeStart) beforeStart(slaveName_);
     // As a shell starts it: the terminal's session is led by a stand-in for the shell, and the
     // program runs as the foreground job, in a process group of its own. (A session leader's own
     // group would be orphaned, and the kernel does not stop an orphaned group for SIGTSTP.)
