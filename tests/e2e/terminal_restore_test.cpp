@@ -59,13 +59,16 @@ class TerminalRestoreTest : public ::testing::Test {
     directory_ = pattern;
   }
 
-  std::unique_ptr<TerminalSession> start() {
+  // Starts zan on a new terminal; `before` gets the terminal's settings from before zan could touch
+  // them.
+  std::unique_ptr<TerminalSession> start(std::string& before) {
     std::vector<std::string> environment = {
         "TERM=xterm-256color", "COLORTERM=truecolor",
         "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_abort=0:handle_sigbus=0"};
     auto session = std::make_unique<TerminalSession>(
         std::vector<std::string>{zan_, "--terminal"},
-        window::environmentWith(environment, {"DISPLAY", "WAYLAND_DISPLAY"}), directory_, 80, 30);
+        window::environmentWith(environment, {"DISPLAY", "WAYLAND_DISPLAY"}), directory_, 80, 30, 0, 0,
+        std::string(), [&before](const std::string& device) { before = sttyOf(device); });
     return session;
   }
 
@@ -107,9 +110,9 @@ TEST_F(TerminalRestoreTest, EveryWayOutGivesTheTerminalBack) {
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.what);
     std::filesystem::remove_all(directory_ + "/NORTHLAN.ZAN");
-    auto session = start();
+    std::string before;
+    auto session = start(before);
     ASSERT_GT(session->pid(), 0);
-    const std::string before = sttyOf(session->deviceName());
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(session->pumpUntil([&] { return showsIntro(*session); }, kPatience))
         << session->text(4, 0, 80) << session->output().size();
@@ -128,8 +131,8 @@ TEST_F(TerminalRestoreTest, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST_F(TerminalRestoreTest, AStopGivesTheTerminalBackAndTheReturnTakesItAgain) {
-  auto session = start();
-  const std::string before = sttyOf(session->deviceName());
+  std::string before;
+  auto session = start(before);
   ASSERT_TRUE(session->pumpUntil([&] { return showsIntro(*session); }, kPatience));
   const std::string running = sttyOf(session->deviceName());
   // Twice: the handler is in place again after the first return.
@@ -157,7 +160,8 @@ TEST_F(TerminalRestoreTest, AStopGivesTheTerminalBackAndTheReturnTakesItAgain) {
 }
 
 TEST_F(TerminalRestoreTest, AHangUpEndsTheProgram) {
-  auto session = start();
+  std::string before;
+  auto session = start(before);
   ASSERT_TRUE(session->pumpUntil([&] { return showsIntro(*session); }, kPatience));
   session->hangUp();
   const auto status = session->waitForExit(kPatience);

@@ -40,10 +40,12 @@ class TerminalSession {
 
   /// Starts `argv` on a new pseudo-terminal of `columns` × `rows` (and, where given, widthPx ×
   /// heightPx pixels) with `environment`, in `directory`; its standard output is the terminal, or
-  /// the file `standardOutput` where that is given.
+  /// the file `standardOutput` where that is given. `beforeStart`, where given, is called with the
+  /// terminal's device once it is made and before the program starts.
   TerminalSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                   const std::string& directory, int columns, int rows, int widthPx = 0, int heightPx = 0,
-                  const std::string& standardOutput = {})
+                  const std::string& standardOutput = {},
+                  const std::function<void(const std::string& device)>& beforeStart = {})
       : columns_(columns), rows_(rows) {
     terminal_ = vterm_new(rows, columns);
     vterm_set_utf8(terminal_, 1);
@@ -64,6 +66,7 @@ class TerminalSession {
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
     slaveName_ = ttyname(slave) != nullptr ? ttyname(slave) : "";
+    if (beforeStart) beforeStart(slaveName_);
     // As a shell starts it: the terminal's session is led by a stand-in for the shell, and the
     // program runs as the foreground job, in a process group of its own. (A session leader's own
     // group would be orphaned, and the kernel does not stop an orphaned group for SIGTSTP.)
