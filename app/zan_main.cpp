@@ -1,17 +1,21 @@
 // zan: the calculator in its window.
 #include <getopt.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "calculator/program.h"
 #include "platform/posix/posix_file_layer.h"
 #include "platform/posix/process.h"
 #include "platform/posix/termination.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/term/terminal_host.h"
 
 namespace {
 
@@ -20,9 +24,17 @@ constexpr const char* kUsage =
     "The ZAN tank calculator: type an opponent empire's name and six figures, and it tells how many\n"
     "tanks an attack needs; print the report, save it, visit the command interpreter, start again.\n"
     "\n"
+    "The calculator opens a window where a display can be opened, and otherwise runs in the terminal\n"
+    "it was started from.\n"
+    "\n"
     "  -f, --fullscreen    start in full screen (Alt+Enter switches back and forth)\n"
     "  -s, --scale=N       open the window at N times 640 x 480 (default: the largest that fits);\n"
     "      --scale=fill    fill the window instead of the largest whole scale, without blur\n"
+    "  -t, --terminal      run in the terminal even where a window could be opened\n"
+    "  -w, --window        run in a window only, never in the terminal\n"
+    "  -g, --graphics=MODE how the terminal shows the screen: auto (the default: what the terminal\n"
+    "                      answers it can do), kitty, sixel, cells (characters and block shapes in\n"
+    "                      colour) or text (characters only)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -31,13 +43,17 @@ constexpr const char* kUsage =
     "device the report is appended to, or |command to pipe it to (default |lp).\n"
     "\n"
     "Exit status: 0 after Q, a closed window or a termination signal; 1 after a run-time error or\n"
-    "when no window can be opened; 2 for a wrong option; 130 after Ctrl+Break.\n";
+    "when neither a window nor the terminal can be used; 2 for a wrong option; 130 after Ctrl+Break.\n";
 
 constexpr int kLargestScale = 16;
 
 // The command line; nothing when the program is to end at once with `status`.
+enum class Screen { WindowElseTerminal, Window, Terminal };
+
 struct CommandLine {
   zan::platform::WindowOptions window;
+  zan::platform::term::TerminalOptions terminal;
+  Screen screen = Screen::WindowElseTerminal;
   std::optional<int> exitStatus;
 };
 
@@ -47,14 +63,14 @@ struct CommandLine {
 }
 
 CommandLine parse(int argc, char** argv) {
-  static const option kOptions[] = {{"fullscreen", no_argument, nullptr, 'f'},
-                                    {"scale", required_argument, nullptr, 's'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {
+      {"fullscreen", no_argument, nullptr, 'f'},     {"scale", required_argument, nullptr, 's'},
+      {"terminal", no_argument, nullptr, 't'},       {"window", no_argument, nullptr, 'w'},
+      {"graphics", required_argument, nullptr, 'g'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
   CommandLine line;
   for (;;) {
-    const int found = ::getopt_long(argc, argv, "fs:hV", kOptions, nullptr);
+    const int found = ::getopt_long(argc, argv, "fs:twg:hV", kOptions, nullptr);
     if (found == -1) break;
     switch (found) {
       case 'f':
@@ -74,6 +90,30 @@ CommandLine parse(int argc, char** argv) {
           line.exitStatus = usageError();
           return line;
         }
+        break;
+      }
+      case 't':
+        line.screen = Screen::Terminal;
+        break;
+      case 'w':
+        line.screen = Screen::Window;
+        break;
+      case 'g': {
+        using zan::platform::term::Graphics;
+        static constexpr std::pair<std::string_view, Graphics> kModes[] = {{"auto", Graphics::Auto},
+                                                                           {"kitty", Graphics::Kitty},
+                                                                           {"sixel", Graphics::Sixel},
+                                                                           {"cells", Graphics::Cells},
+                                                                           {"text", Graphics::Text}};
+        const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                        [](const auto& entry) { return entry.first == optarg; });
+        if (mode == std::end(kModes)) {
+          std::fprintf(stderr, "zan: invalid graphics mode '%s' (auto, kitty, sixel, cells or text)\n",
+                       optarg);
+          line.exitStatus = usageError();
+          return line;
+        }
+        line.terminal.graphics = mode->second;
         break;
       }
       case 'h':
@@ -96,21 +136,41 @@ CommandLine parse(int argc, char** argv) {
   return line;
 }
 
+// Runs the calculator in the terminal; nothing when there is none.
+int runInTerminal(const zan::platform::TerminationRequests& termination, const CommandLine& line) {
+  try {
+    zan::platform::term::TerminalHost host(&termination, line.terminal);
+    zan::platform::term::TerminalHost* waits = &host;
+    auto files = zan::platform::PosixFileLayer::fromEnvironment(waits);
+    return zan::calculator::runCalculator(host, files);
+  } catch (const zan::platform::term::TerminalUnavailable& failure) {
+    std::fprintf(stderr, "zan: cannot run in the terminal (%s)\n", failure.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line = parse(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
   zan::platform::ignoreWriteSignals();
-  // Before the window: a hang-up or termination request from the start on ends the program in order.
+  // Before the screen: a hang-up or termination request from the start on ends the program in order.
   const zan::platform::TerminationRequests termination;
+  if (line.screen == Screen::Terminal) return runInTerminal(termination, line);
+  std::optional<zan::platform::SdlHost> window;
   try {
-    zan::platform::SdlHost host(&termination, line.window);
-    // A printer that takes its time waits in the window's own wait: it repaints, and a close ends it.
-    auto files = zan::platform::PosixFileLayer::fromEnvironment(&host);
-    return zan::calculator::runCalculator(host, files);
+    window.emplace(&termination, line.window);
   } catch (const zan::platform::WindowUnavailable& failure) {
-    std::fprintf(stderr, "zan: cannot open the window (%s)\n", failure.what());
+    if (line.screen == Screen::WindowElseTerminal && ::isatty(STDIN_FILENO) == 1 &&
+        ::isatty(STDOUT_FILENO) == 1) {
+      return runInTerminal(termination, line);
+    }
+    std::fprintf(stderr, "zan: cannot open the window (%s)%s\n", failure.what(),
+                 line.screen == Screen::Window ? "" : "; in a terminal, zan runs there (zan --terminal)");
     return 1;
   }
+  // A printer that takes its time waits in the window's own wait: it repaints, and a close ends it.
+  auto files = zan::platform::PosixFileLayer::fromEnvironment(&*window);
+  return zan::calculator::runCalculator(*window, files);
 }

@@ -15,18 +15,14 @@ class ScreenConsole : public platform::InterpreterConsole {
 
   void show(std::string_view bytes) override { teletype_.write(bytes); }
   void beforeWait() override {
-    markCursor();
-    display_.present();
-  }
-  void afterWait() override { markCursor(); }
-
- private:
-  void markCursor() {
     const int column =
         display_.cursorColumn() > Display::kColumns ? Display::kColumns : display_.cursorColumn();
-    display_.invertCell(display_.cursorRow(), column, true, kCursorColor);
+    display_.showTextCursor(display_.cursorRow(), column, true, kCursorColor);
+    display_.present();
   }
+  void afterWait() override { display_.hideTextCursor(); }
 
+ private:
   static constexpr uint8_t kCursorColor = 7;
   Display& display_;
   Teletype teletype_;

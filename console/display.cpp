@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
-#include "console/glyphs.h"
 #include "console/run_time_error.h"
+#include "platform/glyphs.h"
 
 namespace zan::console {
 
@@ -141,7 +141,7 @@ void Display::drawCharacter(uint8_t character) {
 }
 
 void Display::drawGlyph(int row, int column, uint8_t character) {
-  const auto& glyph = kGlyphs[character];
+  const auto& glyph = platform::kGlyphs[character];
   const uint64_t color = uint64_t{0x0101010101010101} * static_cast<uint8_t>(color_);
   const int top = (row - 1) * platform::kCellHeight;
   uint8_t* cell = pixels_.data() + top * kWidth + (column - 1) * platform::kCellWidth;
@@ -161,6 +161,20 @@ void Display::invertCell(int row, int column, bool lowerHalfOnly, uint8_t color)
     for (int x = 0; x < platform::kCellWidth; ++x) p[x] ^= color;
   }
   markChanged(top, bottom - 1);
+}
+
+void Display::showTextCursor(int row, int column, bool lowerHalfOnly, uint8_t color) {
+  hideTextCursor();
+  invertCell(row, column, lowerHalfOnly, color);
+  using Shape = platform::TextCursor::Shape;
+  textCursor_ = {lowerHalfOnly ? Shape::LowerHalf : Shape::FullCell, row, column, color};
+}
+
+void Display::hideTextCursor() {
+  if (textCursor_.shape == platform::TextCursor::Shape::None) return;
+  invertCell(textCursor_.row, textCursor_.column, textCursor_.shape == platform::TextCursor::Shape::LowerHalf,
+             textCursor_.color);
+  textCursor_ = {};
 }
 
 void Display::endLine() {

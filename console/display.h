@@ -55,6 +55,11 @@ class Display {
   void drawGlyph(int row, int column, uint8_t character);
   /// Exclusive-ors a cell (or only its lower half) with `color`; doing it twice restores the cell.
   void invertCell(int row, int column, bool lowerHalfOnly, uint8_t color);
+  /// Shows the text cursor at a cell by inverting it with `color` (whole, or its lower half), and
+  /// tells the host where it is through the frame. One cursor at a time: hide it before moving it.
+  void showTextCursor(int row, int column, bool lowerHalfOnly, uint8_t color);
+  /// Restores the cell under the text cursor, if one is shown.
+  void hideTextCursor();
 
   [[nodiscard]] int currentColor() const { return color_; }
   [[nodiscard]] int cursorRow() const { return row_; }
@@ -80,7 +85,7 @@ class Display {
   [[nodiscard]] uint8_t character(int row, int column) const {
     return text_[static_cast<size_t>((row - 1) * kColumns + column - 1)];
   }
-  [[nodiscard]] platform::Frame frame() const { return {pixels_.data(), text_.data()}; }
+  [[nodiscard]] platform::Frame frame() const { return {pixels_.data(), text_.data(), textCursor_}; }
 
   /// Hands the changed rows to the host; does nothing when nothing changed.
   void present();
@@ -97,6 +102,7 @@ class Display {
   int color_ = 15;
   int row_ = 1;
   int column_ = 1;
+  platform::TextCursor textCursor_;
   int changedFirstY_ = 0;
   int changedLastY_ = kHeight - 1;
 };

@@ -36,15 +36,12 @@ class LineEcho {
   }
 
   void showCursor(size_t index, bool insertMode) {
-    cursor_ = cell(index);
-    cursorLowerHalf_ = insertMode;
-    invertCursor();
+    const Cell at = cell(index);
+    if (at.row == 0) return;
+    display_.showTextCursor(at.row, at.column, insertMode, static_cast<uint8_t>(display_.currentColor()));
   }
 
-  void hideCursor() {
-    invertCursor();
-    cursor_ = {};
-  }
+  void hideCursor() { display_.hideTextCursor(); }
 
   void placeDisplayCursorAfter(const std::string& line) {
     Cell after = afterPrompt_;
@@ -86,17 +83,9 @@ class LineEcho {
     if (where.row > 0) display_.drawGlyph(where.row, where.column, character);
   }
 
-  void invertCursor() {
-    if (cursor_.row == 0) return;
-    display_.invertCell(cursor_.row, cursor_.column, cursorLowerHalf_,
-                        static_cast<uint8_t>(display_.currentColor()));
-  }
-
   Display& display_;
   Cell afterPrompt_;
   std::vector<Cell> cells_;
-  Cell cursor_;
-  bool cursorLowerHalf_ = false;
 };
 
 [[noreturn]] void abandonEntry(Keyboard& keyboard, LineEcho& echo, const std::string& line) {

@@ -48,11 +48,31 @@ constexpr uint8_t expandComponent(uint8_t component) {
   return static_cast<uint8_t>((component * 255 + 31) / 63);
 }
 
-/// What the program shows: the raster of colour numbers (640 × 480, row by row) and the text grid
-/// (80 × 30 code page 437 characters, row by row). Both stay valid for the whole run.
+/// The text cursor of line entry and of the interpreter's screen: a cell (row 1–30, column 1–80)
+/// whose pixels are exclusive-ored with a colour, whole or its lower half. The raster already shows
+/// it; a host that shows characters rather than pixels undoes the inversion in that cell and shows
+/// its own cursor there instead.
+struct TextCursor {
+  enum class Shape {
+    None,       ///< no cursor is shown
+    FullCell,   ///< the whole cell is inverted (overwrite mode)
+    LowerHalf,  ///< the lower 8 pixel rows are inverted (insert mode, the interpreter's cursor)
+  };
+  Shape shape = Shape::None;
+  int row = 0;
+  int column = 0;
+  uint8_t color = 0;  ///< the colour number the cell's pixels are exclusive-ored with
+
+  friend bool operator==(const TextCursor&, const TextCursor&) = default;
+};
+
+/// What the program shows: the raster of colour numbers (640 × 480, row by row), the text grid
+/// (80 × 30 code page 437 characters, row by row) and the text cursor. The raster and the grid stay
+/// valid for the whole run.
 struct Frame {
   const uint8_t* pixels = nullptr;
   const uint8_t* text = nullptr;
+  TextCursor cursor;
 };
 
 /// One keystroke for the type-ahead buffer: a character byte, or an extended key by scan code.

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(out, "// Generated from unifont by tools/make_glyphs.cpp; do not edit.\n");
-  std::fprintf(out, "#include \"console/glyphs.h\"\n\nnamespace zan::console {\n\n");
+  std::fprintf(out, "#include \"platform/glyphs.h\"\n\nnamespace zan::platform {\n\n");
   std::fprintf(out, "const std::array<std::array<uint8_t, 16>, 256> kGlyphs = {{\n");
   for (int code = 0; code < 256; ++code) {
     std::array<unsigned char, 16> glyph{};
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
       std::fprintf(out, "%s0x%02X", row ? ", " : "", glyph[static_cast<size_t>(row)]);
     std::fprintf(out, "}},  // %d\n", code);
   }
-  std::fprintf(out, "}};\n\n}  // namespace zan::console\n");
+  std::fprintf(out, "}};\n\n}  // namespace zan::platform\n");
   if (std::fclose(out) != 0) {
     std::remove(argv[2]);
     return 1;

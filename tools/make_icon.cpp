@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/glyphs.h"
+#include "platform/glyphs.h"
 #include "platform/host.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr unsigned char kDivisionSign = 0xF6;  // ÷ in code page 437
 using Picture = std::array<std::array<uint8_t, kPicture>, kPicture>;
 
 void drawGlyph(Picture& picture, int left, unsigned char code, uint8_t colour) {
-  const auto& glyph = zan::console::kGlyphs[code];
+  const auto& glyph = zan::platform::kGlyphs[code];
   for (int row = 0; row < kPicture; ++row) {
     for (int column = 0; column < 8; ++column) {
       if (glyph[static_cast<size_t>(row)] & (0x80 >> column))

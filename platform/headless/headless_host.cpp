@@ -69,7 +69,7 @@ InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {
 
 void HeadlessHost::snapshot(const std::string& name) {
   if (pixels_.empty()) return;
-  if (!writeSnapshot(outputDirectory_, name, Frame{pixels_.data(), text_.data()})) {
+  if (!writeSnapshot(outputDirectory_, name, Frame{pixels_.data(), text_.data(), {}})) {
     snapshotFailure_ = "cannot write the snapshot " + printableBytes(outputDirectory_ + "/" + name);
     std::fprintf(stderr, "zan-headless: %s\n", snapshotFailure_.c_str());
   }

@@ -1,24 +1,30 @@
-// The window's key table: SDL scancodes and keycodes to the PC keyboard's keys, and the decoding of
-// text into code page 437.
+// SDL's keys as the keyboard's: which key and modifiers each event is, what it types by the key
+// table (platform/key_press.h), and the decoding of text into code page 437.
 #include "platform/sdl/key_translator.h"
 
 #include "platform/cp437.h"
+#include "platform/key_press.h"
 
 namespace zan::platform {
 
 namespace {
+
+// The digit of a key's place on the digit row, if it is there.
+std::optional<char> digitRowDigit(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+    return static_cast<char>('1' + (scancode - SDL_SCANCODE_1));
+  }
+  if (scancode == SDL_SCANCODE_0) return '0';
+  return std::nullopt;
+}
 
 // The character a key shows on a US layout, for layouts whose keys carry no ASCII character.
 char usCharacter(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
     return static_cast<char>('a' + (scancode - SDL_SCANCODE_A));
   }
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
-    return static_cast<char>('1' + (scancode - SDL_SCANCODE_1));
-  }
+  if (const auto digit = digitRowDigit(scancode)) return *digit;
   switch (scancode) {
-    case SDL_SCANCODE_0:
-      return '0';
     case SDL_SCANCODE_MINUS:
       return '-';
     case SDL_SCANCODE_LEFTBRACKET:
@@ -40,17 +46,13 @@ char keyCharacter(SDL_Scancode scancode, SDL_Keycode keycode) {
   return 0;
 }
 
-std::optional<NamedKey> namedKey(SDL_Scancode scancode, bool keypadNavigates) {
+std::optional<int> functionKeyNumber(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return scancode - SDL_SCANCODE_F1 + 1;
+  return std::nullopt;
+}
+
+std::optional<NamedKey> navigationKey(SDL_Scancode scancode, bool keypadNavigates) {
   switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return NamedKey::Enter;
-    case SDL_SCANCODE_ESCAPE:
-      return NamedKey::Escape;
-    case SDL_SCANCODE_BACKSPACE:
-      return NamedKey::Backspace;
-    case SDL_SCANCODE_TAB:
-      return NamedKey::Tab;
     case SDL_SCANCODE_HOME:
       return NamedKey::Home;
     case SDL_SCANCODE_UP:
@@ -103,35 +105,43 @@ std::optional<NamedKey> namedKey(SDL_Scancode scancode, bool keypadNavigates) {
   }
 }
 
-// The digit row's keys 1..9 and 0 as positions 1..10; 0 for any other key.
-int digitRowPosition(SDL_Scancode scancode) {
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return scancode - SDL_SCANCODE_1 + 1;
-  return 0;
-}
-
 }  // namespace
 
 KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
   modifiers_ = modifiers;
-  const HeldModifiers held{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0,
-                           (modifiers & KMOD_ALT) != 0};
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  const bool alt = (modifiers & KMOD_ALT) != 0;
   const bool leftAlt = (modifiers & KMOD_LALT) != 0;
   const bool altGr = (modifiers & (KMOD_RALT | KMOD_MODE)) != 0;
   const bool numLock = (modifiers & KMOD_NUM) != 0;
+  const KeyModifiers held{shift, ctrl, alt};
 
-  if (held.ctrl && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_SCROLLLOCK)) {
-    return {KeyEvent{KeyEvent::Kind::Break, std::nullopt}, false};
+  switch (scancode) {
+    case SDL_SCANCODE_PAUSE:
+      return namedKeyDown(NamedKey::Pause, held);
+    case SDL_SCANCODE_SCROLLLOCK:
+      return namedKeyDown(NamedKey::ScrollLock, held);
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return namedKeyDown(NamedKey::Enter, held);
+    case SDL_SCANCODE_ESCAPE:
+      return namedKeyDown(NamedKey::Escape, held);
+    case SDL_SCANCODE_BACKSPACE:
+      return namedKeyDown(NamedKey::Backspace, held);
+    case SDL_SCANCODE_TAB:
+      return namedKeyDown(NamedKey::Tab, held);
+    default:
+      break;
   }
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
-    return functionKeyDown(scancode - SDL_SCANCODE_F1 + 1, held);
-  }
+  if (const auto number = functionKeyNumber(scancode)) return asKeyDown(functionKeyPress(*number, held));
   // Shift turns the keypad's navigation into digits and back, as NumLock does.
-  if (const auto key = namedKey(scancode, numLock == held.shift)) return namedKeyDown(*key, held);
+  if (const auto key = navigationKey(scancode, numLock == shift)) return namedKeyDown(*key, held);
 
   // The remaining keys type characters: AltGr and unmodified ones through the text that follows.
-  if (altGr || (!leftAlt && !held.ctrl)) return pressAlone();
-  return heldCharacterKeyDown(keyCharacter(scancode, keycode), digitRowPosition(scancode),
-                              {held.shift, held.ctrl, leftAlt});
+  if (altGr || !(leftAlt || ctrl)) return asKeyDown(pressOnly());
+  return asKeyDown(
+      chordPress(keyCharacter(scancode, keycode), digitRowDigit(scancode), {shift, ctrl, leftAlt}));
 }
 
 std::vector<KeyEvent> KeyTranslator::textInput(std::string_view utf8) const {

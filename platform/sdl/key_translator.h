@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/key_meanings.h"
+#include "platform/key_press.h"
 
 namespace zan::platform {
 

@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/pixel_rect.h"
 
 namespace zan::platform {
-
-/// A rectangle in output pixels.
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
 
 /// The factor the window opens at: the largest whole one for which the raster and a title bar fit
 /// a desktop area of `usableWidth` × `usableHeight` (2 on 1600 × 1200, 3 on 2560 × 1600, 4 on

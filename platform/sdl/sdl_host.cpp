@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "platform/posix/interpreter.h"
+#include "platform/posix/interpreter_session.h"
 #include "platform/posix/output_reader.h"
 #include "platform/posix/readiness_watch.h"
+#include "platform/posix/standard_streams.h"
 #include "platform/sdl/presentation.h"
-#include "platform/sdl/standard_streams.h"
 #include "platform/sdl/x_errors.h"
 
 extern char** environ;
@@ -27,10 +28,6 @@ namespace zan::platform {
 namespace {
 
 constexpr const char* kTitle = "ZAN Tank Calculator";
-// While the interpreter writes, the screen is shown at most this often (about a display frame).
-constexpr std::chrono::milliseconds kFrameInterval{16};
-// How much of the interpreter's output is drawn between two looks at the clock.
-constexpr size_t kShowSlice = 4096;
 
 uint32_t videoWithHints(bool ownSignalHandling) {
   // Termination signals are then ours: SDL's handlers would not know about a hang-up.
@@ -369,82 +366,47 @@ void SdlHost::writeStandardOutput(std::string_view bytes) {
   writeAll(1, bytes);
 }
 
-InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
-  InterpreterProcess process;
-  const InterpreterOutcome started =
-      process.start(chooseInterpreter(environ), environ, InterpreterProcess::Io::PseudoTerminal);
-  if (started != InterpreterOutcome::Exited) return started;
-  const uint32_t outputEvent = interpreterOutputEvent_;
-  OutputReader reader(
-      process.outputFd(),
-      [outputEvent] {
-        SDL_Event arrived{};
-        arrived.type = outputEvent;
-        SDL_PushEvent(&arrived);
-      },
-      process.exitFd());
-  using Clock = std::chrono::steady_clock;
-  // Frames keep to a grid of kFrameInterval while output flows; the cursor stays marked after a frame
-  // until more output is drawn, so the screen a wait shows is never presented twice.
-  auto nextFrame = Clock::now();
-  bool unshown = false;  // output drawn since the last frame
-  bool marked = false;   // the cursor is marked (beforeWait called, afterWait not yet)
-  const auto frame = [&] {
-    console.beforeWait();
-    marked = true;
-    unshown = false;
-    const auto now = Clock::now();
-    nextFrame = nextFrame + kFrameInterval > now ? nextFrame + kFrameInterval : now + kFrameInterval;
-  };
-  const auto unmark = [&] {
-    if (marked) console.afterWait();
-    marked = false;
-  };
-  for (;;) {
-    // Events between chunks: typed keys reach the interpreter and a close acts, whatever it writes.
+// The interpreter's visit in the window: output wakes SDL's event wait, events are the window's.
+class SdlHost::SessionEvents final : public platform::SessionEvents {
+ public:
+  explicit SessionEvents(SdlHost& host) : host_(host) {}
+  std::function<void()> waker() override {
+    const uint32_t outputEvent = host_.interpreterOutputEvent_;
+    return [outputEvent] {
+      SDL_Event arrived{};
+      arrived.type = outputEvent;
+      SDL_PushEvent(&arrived);
+    };
+  }
+  void handleArrived() override {
     SDL_Event event{};
-    while (SDL_PollEvent(&event) != 0) handle(event);
-    sendTypedKeys(process.inputFd());
-    noticeTermination();
-    if (closed_) {
-      unmark();
-      reader.stop();
-      process.terminate();
-      return InterpreterOutcome::WindowClosed;
-    }
-    const std::string output = reader.take();
-    // In slices, so a frame that falls due while a backlog is drawn is not held up by the rest.
-    for (std::string_view rest = output; !rest.empty();) {
-      const std::string_view slice = rest.substr(0, kShowSlice);
-      rest.remove_prefix(slice.size());
-      unmark();
-      console.show(slice);
-      unshown = true;
-      if (Clock::now() >= nextFrame) frame();
-    }
-    if (!output.empty()) continue;
-    if (reader.ended()) break;
-    if (unshown) {
-      // Output came soon after the last frame: it is shown at the next frame's time, with whatever
-      // else has come by then.
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Clock::now()).count();
-      if (left <= 0) {
-        frame();
-      } else if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) {
-        handle(event);
+    while (SDL_PollEvent(&event) != 0) host_.handle(event);
+  }
+  void wait(std::optional<std::chrono::milliseconds> timeout) override {
+    SDL_Event event{};
+    if (!timeout) {
+      if (SDL_WaitEvent(&event) == 0) {
+        host_.closed_ = true;
+      } else {
+        host_.handle(event);
       }
-      continue;
-    }
-    if (!marked) frame();
-    if (SDL_WaitEvent(&event) == 0) {
-      closed_ = true;
-    } else {
-      handle(event);
+    } else if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout->count())) != 0) {
+      host_.handle(event);
     }
   }
-  unmark();
-  process.wait();
-  return InterpreterOutcome::Exited;
+  void sendTypedKeys(int inputFd) override { host_.sendTypedKeys(inputFd); }
+  bool endRequested() override {
+    host_.noticeTermination();
+    return host_.closed_;
+  }
+
+ private:
+  SdlHost& host_;
+};
+
+InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
+  SessionEvents events(*this);
+  return runInterpreterSession(console, events, environ);
 }
 
 WaitOutcome SdlHost::waitFor(int fd, short events, std::chrono::milliseconds timeout) {

@@ -73,6 +73,7 @@ class SdlHost final : public Host, public DescriptorWait {
   WaitOutcome waitFor(int fd, short events, std::chrono::milliseconds timeout) override;
 
  private:
+  class SessionEvents;
   void handle(const SDL_Event& event);
   void uploadRows(int firstRow, int lastRow);
   void redraw();

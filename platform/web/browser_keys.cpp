@@ -1,4 +1,5 @@
-// The browser's key names to the PC keyboard's keys; what each then types is the window's table.
+// The browser's key names to the PC keyboard's keys; what each then types is the key table
+// (platform/key_press.h) the window and the terminal type through.
 #include "platform/web/browser_keys.h"
 
 #include <array>
@@ -14,7 +15,7 @@ namespace {
 
 // The dedicated keys by their code, and the keypad's by the key it acts as (NumLock off, or Shift
 // turning it into navigation), which are the same names but for the keypad's centre.
-constexpr std::array<std::pair<std::string_view, NamedKey>, 16> kNamedKeys = {{
+constexpr std::array<std::pair<std::string_view, NamedKey>, 18> kNamedKeys = {{
     {"Enter", NamedKey::Enter},
     {"NumpadEnter", NamedKey::Enter},
     {"Escape", NamedKey::Escape},
@@ -31,6 +32,8 @@ constexpr std::array<std::pair<std::string_view, NamedKey>, 16> kNamedKeys = {{
     {"PageDown", NamedKey::PgDn},
     {"Insert", NamedKey::Ins},
     {"Delete", NamedKey::Del},
+    {"Pause", NamedKey::Pause},
+    {"ScrollLock", NamedKey::ScrollLock},
 }};
 
 std::optional<NamedKey> namedKey(std::string_view name) {
@@ -50,24 +53,23 @@ std::optional<int> functionKeyNumber(std::string_view code) {
   return number;
 }
 
+// The digit of a key's place on the digit row, if it is there.
+std::optional<char> digitRowDigit(std::string_view code) {
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') return code[5];
+  return std::nullopt;
+}
+
 // The character of a key position on a US layout, for layouts whose key shows no ASCII character.
 char usCharacter(std::string_view code) {
   if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
     return static_cast<char>(code[3] - 'A' + 'a');
   }
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') return code[5];
+  if (const auto digit = digitRowDigit(code)) return *digit;
   if (code == "Minus") return '-';
   if (code == "BracketLeft") return '[';
   if (code == "BracketRight") return ']';
   if (code == "Backslash") return '\\';
   return 0;
-}
-
-// The digit row's keys 1..9 and 0 as positions 1..10; 0 for any other key.
-int digitRowPosition(std::string_view code) {
-  const char digit = code.size() == 6 && code.starts_with("Digit") ? code[5] : 0;
-  if (digit < '0' || digit > '9') return 0;
-  return digit == '0' ? 10 : digit - '0';
 }
 
 // The one character `key` names, if it names exactly one.
@@ -94,12 +96,9 @@ char layoutCharacter(const BrowserKey& key) {
 }  // namespace
 
 KeyDown translateBrowserKey(const BrowserKey& key) {
-  if (key.meta) return pressAlone();
-  const HeldModifiers held{key.shift, key.ctrl && !key.altGraph, key.alt && !key.altGraph};
-  if (held.ctrl && (key.code == "Pause" || key.code == "ScrollLock")) {
-    return {KeyEvent{KeyEvent::Kind::Break, std::nullopt}, false};
-  }
-  if (const auto number = functionKeyNumber(key.code)) return functionKeyDown(*number, held);
+  if (key.meta) return asKeyDown(pressOnly());
+  const KeyModifiers held{key.shift, key.ctrl && !key.altGraph, key.alt && !key.altGraph};
+  if (const auto number = functionKeyNumber(key.code)) return asKeyDown(functionKeyPress(*number, held));
   const bool keypad = key.code.starts_with("Numpad");
   if (keypad && key.code != "NumpadEnter") {
     // The keypad's digits act as navigation keys when the browser says so.
@@ -110,13 +109,12 @@ KeyDown translateBrowserKey(const BrowserKey& key) {
 
   if (held.alt || held.ctrl) {
     // The keypad's characters have no control or Alt codes.
-    return heldCharacterKeyDown(keypad ? 0 : layoutCharacter(key), keypad ? 0 : digitRowPosition(key.code),
-                                held);
+    if (keypad) return asKeyDown(pressOnly());
+    return asKeyDown(chordPress(layoutCharacter(key), digitRowDigit(key.code), held));
   }
   const auto character = singleCharacter(key.key);
-  if (!character) return pressAlone();
-  const auto code = cp437FromUnicode(*character);
-  return code ? typedCharacter(*code) : pressAlone();
+  const auto code = character ? cp437FromUnicode(*character) : std::nullopt;
+  return asKeyDown(code ? typedCharacter(*code) : pressOnly());
 }
 
 bool pageKeepsKey(const KeyDown& down) {

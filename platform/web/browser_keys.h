@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/key_meanings.h"
+#include "platform/key_press.h"
 
 namespace zan::platform::web {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/host.h"
-#include "platform/key_meanings.h"
+#include "platform/key_press.h"
 
 namespace zan::platform::web {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/glyphs.h"
 #include "console/run_time_error.h"
+#include "platform/glyphs.h"
 #include "tests/support/fake_host.h"
 
 namespace zan::console {
@@ -32,7 +32,7 @@ class DisplayTest : public ::testing::Test {
   }
   // True when a cell's pixels show `character`'s glyph in `color` on black.
   bool cellShows(int row, int column, uint8_t character, uint8_t color) const {
-    const auto& glyph = kGlyphs[character];
+    const auto& glyph = platform::kGlyphs[character];
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool on = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
@@ -317,6 +317,23 @@ TEST_F(DisplayTest, InvertCellTwiceRestoresIt) {
   EXPECT_EQ(display.pixel(16, 32 + 15), 15);  // lower half inverted
   display.invertCell(3, 3, true, 15);
   EXPECT_TRUE(cellShows(3, 3, 'M', 15));
+}
+
+// Hosts that show characters find the cursor in the frame and undo its inversion themselves.
+TEST_F(DisplayTest, TheTextCursorIsShownInTheRasterAndTold) {
+  using Shape = platform::TextCursor::Shape;
+  display.placeCursor(3, 3);
+  display.write("M");
+  display.showTextCursor(3, 3, false, 15);
+  EXPECT_EQ(display.frame().cursor, (platform::TextCursor{Shape::FullCell, 3, 3, 15}));
+  EXPECT_EQ(display.pixel(16, 32), 15);   // the whole cell inverted
+  display.showTextCursor(3, 4, true, 7);  // moving it restores the cell it left
+  EXPECT_TRUE(cellShows(3, 3, 'M', 15));
+  EXPECT_EQ(display.frame().cursor, (platform::TextCursor{Shape::LowerHalf, 3, 4, 7}));
+  EXPECT_EQ(display.pixel(24, 32 + 15), 7);
+  display.hideTextCursor();
+  EXPECT_EQ(display.frame().cursor.shape, Shape::None);
+  EXPECT_EQ(display.pixel(24, 32 + 15), 0);
 }
 
 TEST_F(DisplayTest, PresentsOnlyWhenSomethingChanged) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/glyphs.h"
 #include "console/run_time_error.h"
+#include "platform/glyphs.h"
 #include "tests/support/fake_host.h"
 
 namespace zan::console {
@@ -54,7 +54,7 @@ CellPixels glyphCell(uint8_t character, uint8_t color) {
   CellPixels cell{};
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const bool on = (kGlyphs[character][static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+      const bool on = (platform::kGlyphs[character][static_cast<size_t>(y)] & (0x80 >> x)) != 0;
       cell[static_cast<size_t>(y * 8 + x)] = on ? color : 0;
     }
   }

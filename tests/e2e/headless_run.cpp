@@ -16,8 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/glyphs.h"
 #include "platform/cp437.h"
+#include "platform/glyphs.h"
 
 extern char** environ;
 
@@ -80,7 +80,7 @@ std::vector<uint8_t> Snapshot::inkColors(int row, int column, size_t length) con
                                          << "\", not \"" << expected << "\"";
   }
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = console::kGlyphs[static_cast<uint8_t>(text[i])];
+    const auto& glyph = platform::kGlyphs[static_cast<uint8_t>(text[i])];
     const int left = (column - 1 + static_cast<int>(i)) * 8;
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {

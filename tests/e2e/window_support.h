@@ -45,6 +45,15 @@ inline std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
+/// Those of `names` that are not on PATH, separated by commas; empty when all are there.
+inline std::string missingPrograms(const std::vector<std::string>& names) {
+  std::string missing;
+  for (const std::string& name : names) {
+    if (!findProgram(name)) missing += (missing.empty() ? "" : ", ") + name;
+  }
+  return missing;
+}
+
 /// The process's environment with `overrides` (NAME=value) put in place and `removed` names taken out.
 inline std::vector<std::string> environmentWith(const std::vector<std::string>& overrides,
                                                 const std::vector<std::string>& removed = {}) {
@@ -142,7 +151,7 @@ struct Captured {
 inline Captured runCapturing(const std::vector<std::string>& argv,
                              const std::vector<std::string>& environment) {
   int ends[2] = {-1, -1};
-  if (pipe(ends) != 0) return {};
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};  // only the duplicate on 1 reaches the child
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -198,14 +207,14 @@ inline std::vector<std::string> xClientEnvironment(const std::string& display) {
   return environmentWith({"DISPLAY=" + display}, {"WAYLAND_DISPLAY"});
 }
 
-/// The id of zan's visible window once it is mapped; empty when `running` says the program has
-/// ended, or after `timeout`.
+/// The id of the visible window titled `title` (zan's by default) once it is mapped; empty when
+/// `running` says the program has ended, or after `timeout`.
 inline std::string findWindow(const std::string& xdotool, const std::string& display, Clock::duration timeout,
-                              const std::function<bool()>& running) {
+                              const std::function<bool()>& running, const std::string& title = kWindowTitle) {
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline && running()) {
-    const Captured found = runCapturing({xdotool, "search", "--onlyvisible", "--name", kWindowTitle},
-                                        xClientEnvironment(display));
+    const Captured found =
+        runCapturing({xdotool, "search", "--onlyvisible", "--name", title}, xClientEnvironment(display));
     if (found.status == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -369,11 +378,12 @@ inline Difference compareScaled(const RgbImage& expected, const RgbImage& actual
   return difference;
 }
 
-/// Takes screenshots (`screenshot`) until one shows `expected` scaled by `factor`, the program ends
-/// (`ended` gives its status), or `deadline` passes; on failure both pictures are left in
-/// `directory`, named after `what`, and `ended`'s message carries `said`.
-inline ::testing::AssertionResult showsSoon(const RgbImage& expected, int factor, const std::string& what,
-                                            Clock::time_point deadline,
+/// Takes screenshots (`screenshot`) until one in which `compare` finds no difference from `expected`,
+/// the program ends (`ended` gives its status), or `deadline` passes; on failure both pictures are
+/// left in `directory`, named after `what`, and `ended`'s message carries `said`.
+inline ::testing::AssertionResult showsSoon(const RgbImage& expected,
+                                            const std::function<Difference(const RgbImage&)>& compare,
+                                            const std::string& what, Clock::time_point deadline,
                                             const std::function<std::optional<RgbImage>()>& screenshot,
                                             const std::function<std::optional<int>()>& ended,
                                             const std::string& directory,
@@ -386,7 +396,7 @@ inline ::testing::AssertionResult showsSoon(const RgbImage& expected, int factor
              << "zan ended with status " << *status << " before showing " << what << said();
     }
     if (auto shot = screenshot()) {
-      difference = compareScaled(expected, *shot, factor);
+      difference = compare(*shot);
       if (difference.count == 0) return ::testing::AssertionSuccess();
       last = std::move(shot);
     }
@@ -398,6 +408,18 @@ inline ::testing::AssertionResult showsSoon(const RgbImage& expected, int factor
   return ::testing::AssertionFailure()
          << "the window does not show " << what << ": " << difference.count << " pixels differ; "
          << difference.first << " (pictures in " << directory << ")";
+}
+
+/// showsSoon for a screenshot that is `expected` scaled by `factor`, pixel for pixel.
+inline ::testing::AssertionResult showsSoon(const RgbImage& expected, int factor, const std::string& what,
+                                            Clock::time_point deadline,
+                                            const std::function<std::optional<RgbImage>()>& screenshot,
+                                            const std::function<std::optional<int>()>& ended,
+                                            const std::string& directory,
+                                            const std::function<std::string()>& said) {
+  return showsSoon(
+      expected, [&expected, factor](const RgbImage& shot) { return compareScaled(expected, shot, factor); },
+      what, deadline, screenshot, ended, directory, said);
 }
 
 }  // namespace zan::testing::window

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/glyphs.h"
+#include "platform/glyphs.h"
 #include "tests/e2e/headless_run.h"
 #include "tests/e2e/window_support.h"
 #include "tests/support/northland.h"
@@ -67,7 +67,7 @@ std::string hex(uint32_t color) {
 ::testing::AssertionResult cellsShow(const RgbImage& shot, int row, int column, const std::string& text,
                                      uint32_t ink) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = console::kGlyphs[static_cast<uint8_t>(text[i])];
+    const auto& glyph = platform::kGlyphs[static_cast<uint8_t>(text[i])];
     const int left = (column - 1 + static_cast<int>(i)) * 8;
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {

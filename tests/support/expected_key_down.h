@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/key_meanings.h"
+#include "platform/key_press.h"
 
 namespace zan::testing {
 

@@ -13,12 +13,12 @@ TEST(PackedKeyTest, EveryEventComesBackAsItWent) {
     KeyDown down;
   };
   const Case cases[] = {
-      {"a press alone", pressAlone()},
-      {"a character", typedCharacter('a')},
-      {"the character 255", typedCharacter(255)},
-      {"the character 0", typedCharacter(0)},
-      {"an extended key", extendedKey(72)},
-      {"the highest scan code", extendedKey(255)},
+      {"a press alone", asKeyDown(pressOnly())},
+      {"a character", asKeyDown(typedCharacter('a'))},
+      {"the character 255", asKeyDown(typedCharacter(255))},
+      {"the character 0", asKeyDown(typedCharacter(0))},
+      {"an extended key", asKeyDown(extendedKey(72))},
+      {"the highest scan code", asKeyDown(extendedKey(255))},
       {"text", {KeyEvent{KeyEvent::Kind::Text, Keystroke{false, 130}}, false}},
       {"a break request", {KeyEvent{KeyEvent::Kind::Break, std::nullopt}, false}},
       {"a close", {KeyEvent{KeyEvent::Kind::Close, std::nullopt}, false}},

@@ -1,5 +1,5 @@
-// The process's standard streams as the window sees them: whether one is redirected away from the
-// console, and writing bytes to standard output.
+// The process's standard streams as a host with a screen sees them: whether one is redirected away
+// from the console, and writing bytes to standard output.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
 // Which standard streams count as redirected, and writing every byte to one.
-#include "platform/sdl/standard_streams.h"
+#include "platform/posix/standard_streams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace zan::console {
+namespace zan::platform {
 
 /// kGlyphs[code][row]: bit 7 is the cell's leftmost pixel. Code 0 is blank.
 extern const std::array<std::array<uint8_t, 16>, 256> kGlyphs;
 
-}  // namespace zan::console
+}  // namespace zan::platform

@@ -1,5 +1,5 @@
 // Classifying and writing the standard streams with POSIX calls.
-#include "platform/sdl/standard_streams.h"
+#include "platform/posix/standard_streams.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,75 @@
+// What one 8 × 16 cell of the raster looks like as a terminal character: the code page 437
+// character whose glyph its pixels are, in two colours, or else a 2 × 3 sextant block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace zan::platform::term {
+
+/// The 256 glyphs of the screen's character set: glyphs[code][row], bit 7 the leftmost pixel.
+using GlyphTable = std::array<std::array<uint8_t, kCellHeight>, 256>;
+
+/// One cell's pixels, row by row: colour numbers 0–15.
+using CellPixels = std::array<uint8_t, kCellWidth * kCellHeight>;
+
+/// A colour of a CellLook that no pixel of the cell shows, so any colour will do.
+inline constexpr uint8_t kAnyColor = 0xFF;
+
+/// What a terminal cell shows: a character in a foreground and a background colour (0–15).
+struct CellLook {
+  char32_t character = U' ';
+  uint8_t foreground = kAnyColor;  ///< the colour of the glyph's pixels; kAnyColor where it has none
+  uint8_t background = kAnyColor;  ///< the colour around them; kAnyColor where the glyph fills the cell
+
+  friend bool operator==(const CellLook&, const CellLook&) = default;
+};
+
+/// The sextant block character for `parts`: bit 0 the top-left sixth, bit 1 the top-right, bits 2
+/// and 3 the middle row, bits 4 and 5 the bottom row. The sextant block characters (U+1FB00–
+/// U+1FB3B) leave out the four patterns that older characters already draw, so those are the
+/// space (0), the left half block U+258C (left column), the right half block U+2590 (right
+/// column) and the full block U+2588 (63). `parts` above 63 is taken modulo 64.
+char32_t sextantCharacter(unsigned parts);
+
+/// Finds the terminal character for a cell, by these rules, first match wins:
+/// 1. The text grid's character for the cell, where its glyph shows the cell's pixels in some two
+///    colours (the same colour twice in a cell of one colour): the character the program wrote
+///    is the one a reader or a copy of the screen should get.
+/// 2. A cell of one colour: a space in that background.
+/// 3. A cell of two colours that is some glyph's pixels (set bits one colour, the rest the other):
+///    that glyph's character. Where several match (a half block and its inverse), printable ASCII
+///    comes first, then the lowest code.
+/// 4. Anything else (where lines cross the cell): a sextant block in the cell's two most common
+///    colours (of equally common ones, the lower colour number), the less common one in the
+///    foreground. A sixth shows the foreground where that colour is at least as dense in the sixth
+///    as in the whole cell (counting only the two colours), so a line one pixel wide still shows;
+///    where that holds for every sixth (the colours evenly mixed) each sixth takes the colour
+///    that covers more of it instead. The sixths are 4 pixels wide and 5, 6 and 5 rows high.
+/// Characters come from kCp437ToUnicode; colours outside 0–15 are taken modulo 16.
+class CellClassifier {
+ public:
+  /// Indexes `glyphs`, which must outlive the classifier.
+  explicit CellClassifier(const GlyphTable& glyphs);
+
+  /// The look of a cell with these pixels whose text grid character is `textCode`.
+  [[nodiscard]] CellLook classify(const CellPixels& pixels, uint8_t textCode) const;
+
+ private:
+  struct IndexedGlyph {
+    uint64_t top = 0;     // rows 0–7
+    uint64_t bottom = 0;  // rows 8–15
+    int preference = 0;
+    uint8_t code = 0;
+  };
+
+  const IndexedGlyph* findGlyph(uint64_t top, uint64_t bottom) const;
+
+  const GlyphTable& glyphs_;
+  std::vector<IndexedGlyph> index_;  // sorted by bitmap, then preference
+};
+
+}  // namespace zan::platform::term

@@ -1,0 +1,27 @@
+// The terminfo lookup, alone in its file: term.h defines macros with everyday names.
+#include "platform/term/color_depth.h"
+
+#include <term.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zan::platform::term {
+
+ColorDepth colorDepthFromEnvironment() {
+  const char* colorTerm = std::getenv("COLORTERM");
+  if (colorTerm != nullptr &&
+      (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
+    return ColorDepth::Direct;
+  }
+  int failure = 0;
+  if (setupterm(nullptr, -1, &failure) != 0) return ColorDepth::Ansi16;
+  char capability[] = "colors";
+  const int colors = tigetnum(capability);
+  del_curterm(cur_term);
+  if (colors >= 0x1000000) return ColorDepth::Direct;
+  if (colors >= 256) return ColorDepth::Indexed256;
+  return ColorDepth::Ansi16;
+}
+
+}  // namespace zan::platform::term

@@ -1,0 +1,36 @@
+// How the terminal host turns frames into bytes, whatever the way of drawing: one painter for each.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+
+namespace zan::platform::term {
+
+enum class Graphics;
+enum class ColorDepth;
+struct TerminalGeometry;
+
+/// Draws frames into the terminal, sending only what changed since the last call.
+class ScreenPainter {
+ public:
+  virtual ~ScreenPainter() = default;
+  /// The terminal cells the screen takes up.
+  [[nodiscard]] virtual int columnsNeeded() const = 0;
+  [[nodiscard]] virtual int rowsNeeded() const = 0;
+  /// Puts the screen's top left corner at the terminal's cell (row, column), counted from 0, and
+  /// forgets what the terminal shows: the next `paint` draws everything.
+  virtual void reset(int originRow, int originColumn) = 0;
+  /// The bytes that bring the terminal to `frame`, of which pixel rows firstRow..lastRow (and the
+  /// text cursor) may have changed; they leave the terminal's cursor where the frame's text cursor is
+  /// (hidden when there is none, or when the picture shows it itself).
+  virtual std::string paint(const Frame& frame, int firstRow, int lastRow) = 0;
+};
+
+/// The painter for `graphics` (not Auto), with colours to `depth` for the cell modes and the
+/// terminal's cell size for the image modes.
+std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth,
+                                           const TerminalGeometry& geometry);
+
+}  // namespace zan::platform::term

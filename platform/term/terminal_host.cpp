@@ -1,0 +1,293 @@
+// The terminal host: probe, draw, read keys, wait on the terminal, the signals and the interpreter.
+#include "platform/term/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/posix/interpreter_session.h"
+#include "platform/posix/output_reader.h"
+#include "platform/posix/standard_streams.h"
+#include "platform/posix/termination.h"
+#include "platform/posix/write_all.h"
+#include "platform/term/color_depth.h"
+#include "platform/term/key_decoder.h"
+#include "platform/term/keyboard_modes.h"
+#include "platform/term/screen_painter.h"
+#include "platform/term/terminal_answers.h"
+#include "platform/term/terminal_colors.h"
+
+namespace zan::platform::term {
+
+namespace {
+
+// Entered once the probe has told which keyboard protocol to ask for: the alternate screen, the
+// cursor hidden until a frame places it, no line wrap at the right margin.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[2J\x1b[?1049l";
+
+constexpr std::chrono::milliseconds kProbeTimeout{1000};
+
+// Asks the terminal what it can do; the keys typed meanwhile go to `keys`.
+TerminalAnswers probe(TerminalMode& mode, KeyDecoder& decoder, std::deque<KeyEvent>& keys) {
+  TerminalAnswers answers;
+  if (!mode.write(probeQueries())) return answers;
+  const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
+  while (!answers.deviceAttributes) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pollfd ready{mode.fd(), POLLIN, 0};
+    const int got = ::poll(&ready, 1, static_cast<int>(left));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || (ready.revents & POLLIN) == 0) break;
+    char buffer[1024];
+    const ssize_t read = ::read(mode.fd(), buffer, sizeof buffer);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    for (const KeyEvent& event : decoder.feed(std::string_view(buffer, static_cast<size_t>(read)))) {
+      keys.push_back(event);
+    }
+    for (const TerminalReply& reply : decoder.takeReplies()) noteReply(reply, answers);
+  }
+  return answers;
+}
+
+// The keyboard modes: the kitty protocol where it answered, else Alt as an Escape prefix and
+// modifyOtherKeys (terminals without them ignore the requests).
+std::string enterSequence(bool kittyKeys) {
+  return std::string(kEnterScreen) +
+         (kittyKeys ? std::string(kKittyKeyboardPush)
+                    : std::string(kMetaSendsEscapeOn) + std::string(kModifyOtherKeysOn)) +
+         "\x1b[2J";
+}
+
+std::string leaveSequence(bool kittyKeys) {
+  return (kittyKeys ? std::string(kKittyKeyboardPop)
+                    : std::string(kModifyOtherKeysOff) + std::string(kMetaSendsEscapeOff)) +
+         std::string(kLeaveScreen);
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(const TerminationRequests* termination, TerminalOptions options)
+    : mode_(std::string("\x1b[?1049h\x1b[?25l"), std::string(kLeaveScreen)),
+      termination_(termination),
+      consoleIsInteractive_(!isRedirected(STDIN_FILENO) && !isRedirected(STDOUT_FILENO)),
+      screenIsConsole_(!isRedirected(STDOUT_FILENO)) {
+  const TerminalAnswers answers = probe(mode_, decoder_, pending_);
+  mode_.setEnter(enterSequence(answers.kittyKeyboard));
+  mode_.setLeave(leaveSequence(answers.kittyKeyboard));
+  mode_.write(enterSequence(answers.kittyKeyboard));
+  size_ = mode_.size();
+  TerminalGeometry geometry{size_.columns,        size_.rows,          answers.areaWidthPx,
+                            answers.areaHeightPx, answers.cellWidthPx, answers.cellHeightPx};
+  if (geometry.areaWidthPx == 0 || geometry.areaHeightPx == 0) {
+    geometry.areaWidthPx = size_.widthPx;
+    geometry.areaHeightPx = size_.heightPx;
+  }
+  completeCellSize(geometry);
+  cellWidthPx_ = geometry.cellWidthPx;
+  cellHeightPx_ = geometry.cellHeightPx;
+  graphics_ = chooseGraphics(options.graphics, answers, geometry);
+  painter_ = makePainter(graphics_, colorDepthFromEnvironment(), geometry);
+}
+
+TerminalHost::~TerminalHost() = default;
+
+bool TerminalHost::fits() const {
+  return size_.columns >= painter_->columnsNeeded() && size_.rows >= painter_->rowsNeeded();
+}
+
+void TerminalHost::drawWhole() {
+  if (!fits()) {
+    // Quirk-free plain text: the terminal is too small for the screen, so say so and wait.
+    char request[160];
+    std::snprintf(
+        request, sizeof request,
+        "\x1b[0m\x1b[2J\x1b[H\x1b[?25lPlease enlarge the terminal to at least %d x %d (it is %d x %d).",
+        painter_->columnsNeeded(), painter_->rowsNeeded(), size_.columns, size_.rows);
+    mode_.write(request);
+    return;
+  }
+  painter_->reset((size_.rows - painter_->rowsNeeded()) / 2, (size_.columns - painter_->columnsNeeded()) / 2);
+  std::string bytes = "\x1b[0m\x1b[2J";
+  if (frame_.pixels != nullptr) bytes += painter_->paint(frame_, 0, kRasterHeight - 1);
+  mode_.write(bytes);
+}
+
+void TerminalHost::present(const Frame& frame, int firstRow, int lastRow) {
+  const bool first = frame_.pixels == nullptr;
+  frame_ = frame;
+  if (first) {
+    drawWhole();
+    return;
+  }
+  if (!fits()) return;
+  mode_.write(painter_->paint(frame, firstRow, lastRow));
+}
+
+void TerminalHost::handleRedraw() {
+  if (!mode_.takeRedrawRequest()) return;
+  size_ = mode_.size();
+  drawWhole();
+}
+
+void TerminalHost::noticeTermination() {
+  if (termination_ != nullptr && termination_->requested()) closed_ = true;
+}
+
+void TerminalHost::readInput() {
+  char buffer[4096];
+  const ssize_t got = ::read(mode_.fd(), buffer, sizeof buffer);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got <= 0) {
+    // The terminal has hung up: there is nobody left to show anything to.
+    closed_ = true;
+    return;
+  }
+  for (const KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<size_t>(got)))) {
+    pending_.push_back(event);
+  }
+}
+
+TerminalHost::Wakeup TerminalHost::waitForInput(int otherFd, short otherEvents,
+                                                std::optional<std::chrono::milliseconds> timeout) {
+  // While the terminal is too small the keys wait in it: nothing typed then is lost or acted on.
+  const bool reading = fits();
+  pollfd watched[4] = {{reading ? mode_.fd() : -1, POLLIN, 0},
+                       {mode_.redrawFd(), POLLIN, 0},
+                       {termination_ != nullptr ? termination_->wakeFd() : -1, POLLIN, 0},
+                       {otherFd, otherEvents, 0}};
+  std::optional<std::chrono::milliseconds> limit = timeout;
+  const bool escapeHeld = reading && decoder_.pending();
+  constexpr std::chrono::milliseconds kEscapePause{kEscapeTimeoutMs};
+  if (escapeHeld && (!limit || *limit > kEscapePause)) limit = kEscapePause;
+  const int got = ::poll(watched, 4, limit ? static_cast<int>(limit->count()) : -1);
+  if (got < 0) return Wakeup::Interrupted;  // a signal: its flag is looked at by the caller
+  if (got == 0) {
+    if (escapeHeld) {
+      for (const KeyEvent& event : decoder_.flush()) pending_.push_back(event);
+      return Wakeup::Input;
+    }
+    return Wakeup::TimedOut;
+  }
+  if (watched[1].revents != 0) handleRedraw();
+  if (watched[2].revents != 0) noticeTermination();
+  if (watched[0].revents != 0) readInput();
+  if (watched[3].revents != 0) return Wakeup::Other;
+  return watched[0].revents != 0 ? Wakeup::Input : Wakeup::Redraw;
+}
+
+std::optional<KeyEvent> TerminalHost::nextKeyEvent(bool wait) {
+  for (;;) {
+    noticeTermination();
+    if (closed_) return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
+    handleRedraw();
+    if (!pending_.empty()) {
+      const KeyEvent event = pending_.front();
+      pending_.pop_front();
+      return event;
+    }
+    if (!wait) {
+      pollfd ready{mode_.fd(), POLLIN, 0};
+      if (fits() && ::poll(&ready, 1, 0) > 0) {
+        readInput();
+        continue;
+      }
+      return std::nullopt;
+    }
+    waitForInput(-1, 0, std::nullopt);
+  }
+}
+
+void TerminalHost::beep() {
+  mode_.write("\a");
+}
+
+void TerminalHost::writeStandardOutput(std::string_view bytes) {
+  writeAll(STDOUT_FILENO, bytes);
+}
+
+// The interpreter's visit in the terminal: output and keys wake the same poll as the key wait.
+class TerminalHost::SessionEvents final : public platform::SessionEvents {
+ public:
+  explicit SessionEvents(TerminalHost& host) : host_(host) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead_.reset(ends[0]);
+      wakeWrite_.reset(ends[1]);
+    }
+  }
+  std::function<void()> waker() override {
+    const int fd = wakeWrite_.get();
+    return [fd] {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t put = ::write(fd, &byte, 1);
+    };
+  }
+  void handleArrived() override {
+    for (;;) {
+      pollfd ready{host_.mode_.fd(), POLLIN, 0};
+      if (!host_.fits() || ::poll(&ready, 1, 0) <= 0) break;
+      host_.readInput();
+      if (host_.closed_) break;
+    }
+    host_.handleRedraw();
+    host_.noticeTermination();
+  }
+  void wait(std::optional<std::chrono::milliseconds> timeout) override {
+    if (host_.waitForInput(wakeRead_.get(), POLLIN, timeout) == Wakeup::Other) {
+      char drained[64];
+      while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
+      }
+    }
+  }
+  void sendTypedKeys(int inputFd) override {
+    while (!host_.pending_.empty()) {
+      const KeyEvent event = host_.pending_.front();
+      host_.pending_.pop_front();
+      if (event.kind == KeyEvent::Kind::Break) {
+        writeAll(inputFd, "\x03");
+      } else if (event.keystroke) {
+        writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
+      }
+    }
+  }
+  bool endRequested() override {
+    host_.noticeTermination();
+    return host_.closed_;
+  }
+
+ private:
+  TerminalHost& host_;
+  OwnedFd wakeRead_;
+  OwnedFd wakeWrite_;
+};
+
+InterpreterOutcome TerminalHost::runInterpreter(InterpreterConsole& console) {
+  SessionEvents events(*this);
+  return runInterpreterSession(console, events, environ);
+}
+
+WaitOutcome TerminalHost::waitFor(int fd, short events, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    noticeTermination();
+    if (closed_) return WaitOutcome::EndRequested;
+    pollfd now{fd, events, 0};
+    if (::poll(&now, 1, 0) > 0) return WaitOutcome::Ready;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return WaitOutcome::TimedOut;
+    if (waitForInput(fd, events, left) == Wakeup::Other) return WaitOutcome::Ready;
+  }
+}
+
+}  // namespace zan::platform::term

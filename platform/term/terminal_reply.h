@@ -1,0 +1,44 @@
+// A terminal's answer to a query, as the key decoder picks it out of the input: replies share the
+// input with the keys, and the probe at start (and nothing else) wants them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zan::platform::term {
+
+/// One reply, split into its parts so that the probe can match it without parsing it again.
+struct TerminalReply {
+  enum class Kind {
+    /// `CSI marker parameters intermediates final`: device attributes (`CSI ? 62;4 c`), the kitty
+    /// keyboard flags (`CSI ? 1 u`), a size (`CSI 4;480;640 t`, `CSI 6;16;8 t`), a mode report
+    /// (`CSI ? 2026;2 $ y`), a cursor position (`CSI 12;40 R`, where it cannot be a modified F3), …
+    ControlSequence,
+    /// A control string, `ESC introducer text ESC \` (or ended by BEL): a kitty graphics answer
+    /// (`ESC _ Gi=1;OK ESC \`), xterm's version (`ESC P >|XTerm(379) ESC \`), a colour, …
+    ControlString,
+  };
+  Kind kind = Kind::ControlSequence;
+  /// ControlString: 'P' (DCS), ']' (OSC) or '_' (APC). ControlSequence: '['.
+  char introducer = '[';
+  /// ControlSequence: the private marker ('?', '>', '=' or '<') before the parameters, or 0.
+  char marker = 0;
+  /// ControlSequence: each parameter's first number (its sub-parameters after ':' are left out);
+  /// an empty parameter is 0 and a number too large to hold is cut to kMaxParameter.
+  std::vector<int> parameters;
+  /// ControlSequence: the intermediate bytes before the final one ("$" in a mode report).
+  std::string intermediates;
+  /// ControlSequence: the final byte ('c', 'u', 't', 'y', 'R', …).
+  char final = 0;
+  /// ControlString: the bytes between the introducer and the terminator.
+  std::string text;
+  /// The whole reply as it arrived.
+  std::string bytes;
+
+  /// The largest parameter kept; a longer number is cut to it.
+  static constexpr int kMaxParameter = 99'999'999;
+
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
+}  // namespace zan::platform::term

@@ -1,0 +1,334 @@
+// The screen in character cells, read back through a small terminal: every cell as the classifier
+// sees it, only changed cells written again, the cursor without its exclusive-or, the origin,
+// the colour depths and the text-only mode.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/display.h"
+#include "console/line_drawing.h"
+#include "platform/cp437.h"
+#include "platform/glyphs.h"
+#include "platform/term/cell_screen.h"
+#include "tests/platform/term_test_terminal.h"
+#include "tests/support/fake_host.h"
+
+namespace zan::platform::term {
+namespace {
+
+using testing::TermCell;
+using testing::TermColor;
+using testing::TestTerminal;
+
+TermColor direct(uint8_t color) {
+  return {TermColor::Kind::Direct, paletteRgb(color), 0};
+}
+
+class TermCellScreenTest : public ::testing::Test {
+ protected:
+  // Lines in every colour but black and dark grey, under a few rows of text.
+  void drawIntroLike() {
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> x(0, kRasterWidth - 1);
+    std::uniform_int_distribution<int> y(0, kRasterHeight - 1);
+    std::uniform_int_distribution<int> color(1, 15);
+    for (int line = 0; line < 100; ++line) {
+      int c = color(random);
+      if (c == 8) c = 7;
+      display_.setColor(c);
+      graphics_.drawLine(static_cast<float>(x(random)), static_cast<float>(y(random)),
+                         static_cast<float>(x(random)), static_cast<float>(y(random)));
+    }
+    const char* rows[] = {"ZAN Tank Calculator", "How many tanks does an attack need?", "Press any key"};
+    int row = 12;
+    for (const char* text : rows) {
+      display_.setColor(row == 12 ? 14 : 15);
+      display_.placeCursor(row, 40 - static_cast<int>(std::string(text).size()) / 2);
+      display_.write(text);
+      row += 2;
+    }
+  }
+
+  // Every cell of the terminal (at `origin`) shows what the classifier makes of the raster's cell.
+  void expectTerminalShowsRaster(const TestTerminal& terminal, ScreenOrigin origin = {}) {
+    const CellClassifier classifier(platform::kGlyphs);
+    const Frame frame = display_.frame();
+    int wrong = 0;
+    for (int row = 0; row < kTextRows; ++row) {
+      for (int column = 0; column < kTextColumns; ++column) {
+        CellPixels pixels;
+        for (int y = 0; y < kCellHeight; ++y) {
+          for (int x = 0; x < kCellWidth; ++x) {
+            pixels[static_cast<size_t>(y * kCellWidth + x)] =
+                frame.pixels[(row * kCellHeight + y) * kRasterWidth + column * kCellWidth + x];
+          }
+        }
+        const CellLook wanted = classifier.classify(pixels, frame.text[row * kTextColumns + column]);
+        const TermCell& shown = terminal.cell(origin.row + row, origin.column + column);
+        const bool right =
+            shown.character == wanted.character &&
+            (wanted.foreground == kAnyColor || shown.foreground == direct(wanted.foreground)) &&
+            (wanted.background == kAnyColor || shown.background == direct(wanted.background));
+        if (!right && ++wrong <= 5) ADD_FAILURE() << "cell " << row + 1 << ", " << column + 1;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  zan::testing::FakeHost host_;
+  console::Display display_{host_};
+  console::Graphics graphics_{display_};
+  CellScreen screen_{platform::kGlyphs, CellMode::Picture, ColorDepth::Direct};
+  TestTerminal terminal_{kTextColumns, kTextRows, {}};
+};
+
+TEST_F(TermCellScreenTest, AWholeScreenIsEveryCellAndTheSameFrameAgainIsNothing) {
+  drawIntroLike();
+  terminal_.write(screen_.update(display_.frame()));
+  expectTerminalShowsRaster(terminal_);
+  EXPECT_EQ(terminal_.charactersWritten, kTextColumns * kTextRows);
+  EXPECT_EQ(terminal_.cell(11, 30).character, U'Z');
+  EXPECT_EQ(terminal_.cell(11, 30).foreground, direct(14));
+  EXPECT_FALSE(terminal_.cursorVisible);
+  EXPECT_EQ(screen_.update(display_.frame()), "");
+}
+
+// Blanks keep whatever foreground is set, so two rows of text on black need two SGRs in all.
+TEST_F(TermCellScreenTest, ColoursAreSetOnlyWhereTheyChange) {
+  display_.setColor(14);
+  display_.placeCursor(1, 1);
+  display_.write("Hello world");
+  display_.setColor(12);
+  display_.placeCursor(2, 70);
+  display_.write("Again");
+  const std::string bytes = screen_.update(display_.frame());
+  std::vector<std::string> sgrs;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_of("HCmlhq", at + 2);
+    if (bytes[end] == 'm') sgrs.push_back(bytes.substr(at, end + 1 - at));
+  }
+  EXPECT_EQ(sgrs, (std::vector<std::string>{"\x1b[38;2;255;255;85;48;2;0;0;0m", "\x1b[38;2;255;85;85m"}));
+}
+
+TEST_F(TermCellScreenTest, OnlyChangedCellsAreWrittenAgain) {
+  drawIntroLike();
+  terminal_.write(screen_.update(display_.frame()));
+  const struct {
+    const char* what;
+    void (*change)(console::Display&, console::Graphics&);
+    int mostCharacters;
+    size_t mostBytes;
+  } cases[] = {
+      {"one letter",
+       [](console::Display& display, console::Graphics&) {
+         display.setColor(12);
+         display.drawGlyph(20, 7, 'Q');
+       },
+       1, 64},
+      {"two letters apart",
+       [](console::Display& display, console::Graphics&) {
+         display.setColor(15);
+         display.drawGlyph(3, 3, 'a');
+         display.drawGlyph(3, 9, 'b');
+       },
+       2, 96},
+      {"a short line across four cells",
+       [](console::Display& display, console::Graphics& graphics) {
+         display.setColor(11);
+         graphics.drawLine(100, 5, 123, 5);
+       },
+       4, 160},
+  };
+  for (const auto& c : cases) {
+    c.change(display_, graphics_);
+    const std::string bytes = screen_.update(display_.frame());
+    const int before = terminal_.charactersWritten;
+    terminal_.write(bytes);
+    EXPECT_GE(terminal_.charactersWritten - before, 1) << c.what;
+    EXPECT_LE(terminal_.charactersWritten - before, c.mostCharacters) << c.what;
+    EXPECT_LE(bytes.size(), c.mostBytes) << c.what;
+    expectTerminalShowsRaster(terminal_);
+    EXPECT_EQ(screen_.update(display_.frame()), "") << c.what;
+  }
+}
+
+// Random changes, each followed by an update: the terminal always shows the raster, and no more
+// cells are written than changed.
+TEST_F(TermCellScreenTest, AnySequenceOfChangesKeepsTheTerminalRight) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> row(1, kTextRows);
+  std::uniform_int_distribution<int> column(1, kTextColumns);
+  std::uniform_int_distribution<int> color(0, 15);
+  std::uniform_int_distribution<int> code(0, 255);
+  for (int step = 0; step < 60; ++step) {
+    const int changes = step % 5;
+    for (int i = 0; i < changes; ++i) {
+      display_.setColor(color(random));
+      if (i % 2 == 0) {
+        display_.drawGlyph(row(random), column(random), static_cast<uint8_t>(code(random)));
+      } else {
+        graphics_.drawLine(static_cast<float>(column(random) * 8), static_cast<float>(row(random) * 16),
+                           static_cast<float>(column(random) * 8), static_cast<float>(row(random) * 16));
+      }
+    }
+    if (step == 30) display_.scrollTextWindow(3);
+    terminal_.write(screen_.update(display_.frame()));
+  }
+  expectTerminalShowsRaster(terminal_);
+}
+
+TEST_F(TermCellScreenTest, TheCursorCellIsShownWithoutTheExclusiveOr) {
+  drawIntroLike();
+  display_.setColor(14);
+  display_.drawGlyph(5, 10, 'A');
+  terminal_.write(screen_.update(display_.frame()));
+
+  // Line entry's cursor: an exclusive-or with the current colour, the whole cell in overwrite mode.
+  display_.showTextCursor(5, 10, false, 14);
+  std::string bytes = screen_.update(display_.frame());
+  terminal_.write(bytes);
+  EXPECT_EQ(terminal_.cell(4, 9).character, U'A');
+  EXPECT_EQ(terminal_.cell(4, 9).foreground, direct(14));
+  EXPECT_EQ(terminal_.cell(4, 9).background, direct(0));
+  EXPECT_EQ(terminal_.charactersWritten, kTextColumns * kTextRows) << "the cell itself did not change";
+  EXPECT_EQ(bytes, "\x1b[5;10H\x1b[2 q\x1b[?25h");
+  EXPECT_TRUE(terminal_.cursorVisible);
+  EXPECT_EQ(terminal_.cursorShape, 2);
+
+  // Insert mode: the lower half, shown as an underline.
+  display_.showTextCursor(5, 10, true, 14);
+  bytes = screen_.update(display_.frame());
+  terminal_.write(bytes);
+  EXPECT_EQ(bytes, "\x1b[4 q");
+  EXPECT_EQ(terminal_.cell(4, 9).character, U'A');
+  EXPECT_EQ(terminal_.cursorShape, 4);
+
+  // The cursor gone: the cell as it was, the terminal's cursor hidden.
+  display_.hideTextCursor();
+  bytes = screen_.update(display_.frame());
+  terminal_.write(bytes);
+  EXPECT_EQ(bytes, "\x1b[?25l");
+  expectTerminalShowsRaster(terminal_);
+}
+
+// A blank under the cursor takes the colour the exclusive-or would give it as its foreground, so a
+// cursor drawn in inverse video looks as it does in the raster: here the interpreter's cursor.
+TEST_F(TermCellScreenTest, ABlankUnderTheCursorTakesTheCursorColourInFront) {
+  display_.setColor(4);
+  display_.drawGlyph(30, 2, 'x');
+  terminal_.write(screen_.update(display_.frame()));
+  display_.showTextCursor(30, 3, true, 7);
+  terminal_.write(screen_.update(display_.frame()));
+  EXPECT_EQ(terminal_.cell(29, 2).character, U' ');
+  EXPECT_EQ(terminal_.cell(29, 2).foreground, direct(7));
+  EXPECT_EQ(terminal_.cell(29, 2).background, direct(0));
+  EXPECT_EQ(terminal_.cursorRow, 29);
+  EXPECT_EQ(terminal_.cursorColumn, 2);
+}
+
+// Typing at a prompt: the letter drawn where the cursor was, the cursor one cell on.
+TEST_F(TermCellScreenTest, ATypedKeyCostsAFewBytes) {
+  drawIntroLike();
+  display_.setColor(15);
+  display_.placeCursor(20, 10);
+  display_.write("Empire? ");
+  display_.showTextCursor(20, 18, false, 15);
+  terminal_.write(screen_.update(display_.frame()));
+
+  display_.hideTextCursor();
+  display_.drawGlyph(20, 18, 'N');
+  display_.showTextCursor(20, 19, false, 15);
+  const std::string bytes = screen_.update(display_.frame());
+  terminal_.write(bytes);
+  EXPECT_EQ(terminal_.cell(19, 17).character, U'N');
+  EXPECT_EQ(terminal_.cursorColumn, 18);
+  EXPECT_LE(bytes.size(), 100u);
+}
+
+TEST_F(TermCellScreenTest, TheScreenSitsAtItsOrigin) {
+  TestTerminal wide(100, 40, {});
+  drawIntroLike();
+  screen_.setOrigin({5, 10});
+  wide.write(screen_.update(display_.frame()));
+  expectTerminalShowsRaster(wide, {5, 10});
+  display_.showTextCursor(30, 80, false, 15);
+  wide.write(screen_.update(display_.frame()));
+  EXPECT_EQ(wide.cursorRow, 34);
+  EXPECT_EQ(wide.cursorColumn, 89);
+  for (int row = 0; row < 40; ++row) {
+    for (int column = 0; column < 100; ++column) {
+      const bool inside = row >= 5 && row < 35 && column >= 10 && column < 90;
+      if (!inside) {
+        ASSERT_EQ(wide.cell(row, column).character, U' ') << row << ", " << column;
+      }
+    }
+  }
+}
+
+TEST_F(TermCellScreenTest, InvalidateWritesEverythingAgain) {
+  drawIntroLike();
+  const std::string first = screen_.update(display_.frame());
+  screen_.invalidate();
+  EXPECT_EQ(screen_.update(display_.frame()), first);
+}
+
+TEST_F(TermCellScreenTest, FewerColoursAsTheTerminalTakesThem) {
+  display_.setColor(14);
+  display_.drawGlyph(1, 1, 'A');
+  display_.invertCell(1, 2, false, 1);  // a cell of colour 1
+  const struct {
+    ColorDepth depth;
+    TermColor letterForeground;
+    TermColor letterBackground;
+    TermColor blueBackground;
+  } cases[] = {
+      {ColorDepth::Indexed256,
+       {TermColor::Kind::Indexed, {}, 227},
+       {TermColor::Kind::Indexed, {}, 16},
+       {TermColor::Kind::Indexed, {}, 19}},
+      {ColorDepth::Ansi16,
+       {TermColor::Kind::Ansi, {}, 11},
+       {TermColor::Kind::Ansi, {}, 0},
+       {TermColor::Kind::Ansi, {}, 4}},
+  };
+  for (const auto& c : cases) {
+    CellScreen screen(platform::kGlyphs, CellMode::Picture, c.depth);
+    TestTerminal terminal(kTextColumns, kTextRows, {});
+    terminal.write(screen.update(display_.frame()));
+    EXPECT_EQ(terminal.cell(0, 0).character, U'A');
+    EXPECT_EQ(terminal.cell(0, 0).foreground, c.letterForeground);
+    EXPECT_EQ(terminal.cell(0, 0).background, c.letterBackground);
+    EXPECT_EQ(terminal.cell(0, 1).background, c.blueBackground);
+  }
+}
+
+TEST_F(TermCellScreenTest, TextModeShowsTheTextGridAlone) {
+  drawIntroLike();
+  display_.setColor(9);
+  display_.drawGlyph(2, 2, 1);  // ☺
+  display_.drawGlyph(2, 3, 0);
+  CellScreen screen(platform::kGlyphs, CellMode::Text, ColorDepth::Direct);
+  const std::string bytes = screen.update(display_.frame());
+  EXPECT_EQ(bytes.find("\x1b[38"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[48"), std::string::npos);
+  terminal_.write(bytes);
+  const Frame frame = display_.frame();
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const TermCell& cell = terminal_.cell(row, column);
+      ASSERT_EQ(cell.character, kCp437ToUnicode[frame.text[row * kTextColumns + column]])
+          << row << ", " << column;
+      ASSERT_EQ(cell.foreground, TermColor{});
+      ASSERT_EQ(cell.background, TermColor{});
+    }
+  }
+  EXPECT_EQ(terminal_.cell(1, 1).character, U'\u263A');
+  // Lines drawn over the screen change no text.
+  graphics_.drawLine(0, 0, 639, 479);
+  EXPECT_EQ(screen.update(display_.frame()), "");
+}
+
+}  // namespace
+}  // namespace zan::platform::term
