@@ -1,4 +1,4 @@
-// Glyph lookup by bitmap (a sorted index of the 256 glyphs) and the sextant fallback.
+// Glyph lookup by bitmap (a sorted index of the 256 glyphs) and the block shapes where none matches.
 #include "platform/term/cell_classifier.h"
 
 #include <algorithm>
@@ -42,16 +42,26 @@ int sixthOf(int x, int y) {
   return sixthRow * 2 + (x < kCellWidth / 2 ? 0 : 1);
 }
 
-CellLook sextantLook(const CellPixels& pixels, const std::array<int, 16>& counts) {
-  // The two most common colours; of equally common ones the lower number.
-  uint8_t main = 0;
+struct MainColors {
+  uint8_t main = 0;    // the most common
+  uint8_t second = 1;  // the next; the block shape's foreground
+};
+
+// The two most common colours; of equally common ones the lower number.
+MainColors mainColorsOf(const std::array<int, 16>& counts) {
+  MainColors colors;
   for (uint8_t color = 1; color < 16; ++color) {
-    if (counts[color] > counts[main]) main = color;
+    if (counts[color] > counts[colors.main]) colors.main = color;
   }
-  uint8_t second = main == 0 ? 1 : 0;
+  colors.second = colors.main == 0 ? 1 : 0;
   for (uint8_t color = 0; color < 16; ++color) {
-    if (color != main && counts[color] > counts[second]) second = color;
+    if (color != colors.main && counts[color] > counts[colors.second]) colors.second = color;
   }
+  return colors;
+}
+
+CellLook sextantLook(const CellPixels& pixels, const std::array<int, 16>& counts) {
+  const auto [main, second] = mainColorsOf(counts);
   std::array<int, 6> mainInSixth{};
   std::array<int, 6> secondInSixth{};
   for (int y = 0; y < kCellHeight; ++y) {
@@ -78,6 +88,22 @@ CellLook sextantLook(const CellPixels& pixels, const std::array<int, 16>& counts
   return look;
 }
 
+CellLook halfBlockLook(const CellPixels& pixels, const std::array<int, 16>& counts) {
+  const auto [main, second] = mainColorsOf(counts);
+  // The foreground's pixels in the top, bottom, left and right halves, in the order of preference.
+  constexpr std::array<char32_t, 4> kHalves = {U'\u2580', U'\u2584', U'\u258C', U'\u2590'};
+  std::array<int, 4> inHalf{};
+  for (int y = 0; y < kCellHeight; ++y) {
+    for (int x = 0; x < kCellWidth; ++x) {
+      if ((pixels[static_cast<size_t>(y * kCellWidth + x)] & 0x0F) != second) continue;
+      ++inHalf[y < kCellHeight / 2 ? 0 : 1];
+      ++inHalf[x < kCellWidth / 2 ? 2 : 3];
+    }
+  }
+  const auto most = std::max_element(inHalf.begin(), inHalf.end());
+  return {kHalves[static_cast<size_t>(most - inHalf.begin())], second, main};
+}
+
 }  // namespace
 
 char32_t sextantCharacter(unsigned parts) {
@@ -93,7 +119,8 @@ char32_t sextantCharacter(unsigned parts) {
   return U'\U0001FB00' + parts - 1 - skipped;
 }
 
-CellClassifier::CellClassifier(const GlyphTable& glyphs) : glyphs_(glyphs) {
+CellClassifier::CellClassifier(const GlyphTable& glyphs, BlockShapes shapes)
+    : glyphs_(glyphs), shapes_(shapes) {
   index_.reserve(glyphs.size());
   for (size_t code = 0; code < glyphs.size(); ++code) {
     const auto& glyph = glyphs[code];
@@ -161,7 +188,7 @@ CellLook CellClassifier::classify(const CellPixels& pixels, uint8_t textCode) co
     if (inverse != nullptr) return {kCp437ToUnicode[inverse->code], colors[1], colors[0]};
   }
   // Rule 4.
-  return sextantLook(pixels, counts);
+  return shapes_ == BlockShapes::HalfBlocks ? halfBlockLook(pixels, counts) : sextantLook(pixels, counts);
 }
 
 }  // namespace zan::platform::term

@@ -1,5 +1,6 @@
 // What one 8 × 16 cell of the raster looks like as a terminal character: the code page 437
-// character whose glyph its pixels are, in two colours, or else a 2 × 3 sextant block.
+// character whose glyph its pixels are, in two colours, or else a block shape: a 2 × 3 sextant,
+// or a half block where the terminal's font has no sextants.
 #pragma once
 
 #include <array>
@@ -35,6 +36,17 @@ struct CellLook {
 /// column) and the full block U+2588 (63). `parts` above 63 is taken modulo 64.
 char32_t sextantCharacter(unsigned parts);
 
+/// The block characters a cell that is no glyph is drawn with.
+enum class BlockShapes {
+  /// The 2 × 3 sextants (U+1FB00–U+1FB3B) with the space, the left and right half blocks and the
+  /// full block.
+  Sextants,
+  /// The half blocks ▀ ▄ ▌ ▐ (rules 1–3 still give the space, the full block and the other
+  /// glyphs): the characters of a console whose font is code page 437's, such as the Linux
+  /// console, which has no sextants.
+  HalfBlocks,
+};
+
 /// Finds the terminal character for a cell, by these rules, first match wins:
 /// 1. The text grid's character for the cell, where its glyph shows the cell's pixels in some two
 ///    colours (the same colour twice in a cell of one colour): the character the program wrote
@@ -43,17 +55,25 @@ char32_t sextantCharacter(unsigned parts);
 /// 3. A cell of two colours that is some glyph's pixels (set bits one colour, the rest the other):
 ///    that glyph's character. Where several match (a half block and its inverse), printable ASCII
 ///    comes first, then the lowest code.
-/// 4. Anything else (where lines cross the cell): a sextant block in the cell's two most common
+/// 4. Anything else (where lines cross the cell): a block shape in the cell's two most common
 ///    colours (of equally common ones, the lower colour number), the less common one in the
-///    foreground. A sixth shows the foreground where that colour is at least as dense in the sixth
-///    as in the whole cell (counting only the two colours), so a line one pixel wide still shows;
-///    where that holds for every sixth (the colours evenly mixed) each sixth takes the colour
-///    that covers more of it instead. The sixths are 4 pixels wide and 5, 6 and 5 rows high.
+///    foreground.
+///    - Sextants: a sixth shows the foreground where that colour is at least as dense in the sixth
+///      as in the whole cell (counting only the two colours), so a line one pixel wide still
+///      shows; where that holds for every sixth (the colours evenly mixed) each sixth takes the
+///      colour that covers more of it instead. The sixths are 4 pixels wide and 5, 6 and 5 rows
+///      high.
+///    - HalfBlocks: the half of the cell (top, bottom, left or right, 8 × 8 or 4 × 16 pixels) that
+///      holds the most of the foreground's pixels shows the foreground and the other half the
+///      background: ▀ ▄ ▌ or ▐. Of halves that hold as many, the first in that order. The shape is
+///      the one that covers most of the less common colour, not the one with the fewest wrong
+///      pixels, which would be a blank for every thin line: a line one pixel wide still shows,
+///      half a cell thick.
 /// Characters come from kCp437ToUnicode; colours outside 0–15 are taken modulo 16.
 class CellClassifier {
  public:
-  /// Indexes `glyphs`, which must outlive the classifier.
-  explicit CellClassifier(const GlyphTable& glyphs);
+  /// Indexes `glyphs`, which must outlive the classifier; rule 4 draws with `shapes`.
+  explicit CellClassifier(const GlyphTable& glyphs, BlockShapes shapes = BlockShapes::Sextants);
 
   /// The look of a cell with these pixels whose text grid character is `textCode`.
   [[nodiscard]] CellLook classify(const CellPixels& pixels, uint8_t textCode) const;
@@ -69,6 +89,7 @@ class CellClassifier {
   const IndexedGlyph* findGlyph(uint64_t top, uint64_t bottom) const;
 
   const GlyphTable& glyphs_;
+  BlockShapes shapes_;
   std::vector<IndexedGlyph> index_;  // sorted by bitmap, then preference
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/term/linux_console.h"
 
 namespace zan::platform::term {
 
@@ -31,8 +32,8 @@ bool shows(const CellLook& shown, const CellLook& wanted) {
 
 }  // namespace
 
-CellScreen::CellScreen(const GlyphTable& glyphs, CellMode mode, ColorDepth depth)
-    : classifier_(glyphs),
+CellScreen::CellScreen(const GlyphTable& glyphs, CellMode mode, ColorDepth depth, BlockShapes shapes)
+    : classifier_(glyphs, shapes),
       mode_(mode),
       depth_(depth),
       shown_(static_cast<size_t>(kTextColumns * kTextRows)) {}
@@ -77,6 +78,7 @@ CellLook CellScreen::lookAt(const Frame& frame, int row, int column,
     if (look.foreground == kAnyColor) look.foreground = (look.background ^ cursor->color) & 0x0F;
     if (look.background == kAnyColor) look.background = (look.foreground ^ cursor->color) & 0x0F;
   }
+  if (depth_ == ColorDepth::LinuxConsole) look = withConsoleBackground(look, kCp437ToUnicode[textCode]);
   return look;
 }
 
@@ -153,7 +155,12 @@ void CellScreen::placeCursor(std::string& out, const std::optional<TextCursor>& 
     appendCursorPosition(out, origin_.row + cursor->row - 1, origin_.column + cursor->column - 1);
   }
   if (cursorShape_ != cursor->shape) {
-    out += cursor->shape == TextCursor::Shape::LowerHalf ? kUnderlineCursorShape : kBlockCursorShape;
+    const bool lowerHalf = cursor->shape == TextCursor::Shape::LowerHalf;
+    if (depth_ == ColorDepth::LinuxConsole) {
+      out += lowerHalf ? kConsoleLowerHalfCursor : kConsoleBlockCursor;
+    } else {
+      out += lowerHalf ? kUnderlineCursorShape : kBlockCursorShape;
+    }
     cursorShape_ = cursor->shape;
   }
   if (cursorVisibility_ != Visibility::Shown) out += kShowCursor;

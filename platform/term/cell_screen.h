@@ -17,8 +17,8 @@ namespace zan::platform::term {
 
 /// What the character cells show.
 enum class CellMode {
-  /// The raster: characters where the cells are glyphs, sextant blocks where lines cross them,
-  /// in colour (CellClassifier's rules).
+  /// The raster: characters where the cells are glyphs, block shapes where lines cross them, in
+  /// colour (CellClassifier's rules).
   Picture,
   /// Only the text grid's characters, in the terminal's default colours: no backdrop, for the
   /// plainest terminals and for screen readers.
@@ -33,8 +33,10 @@ enum class CellMode {
 class CellScreen {
  public:
   /// A screen at the terminal's top-left corner that has drawn nothing yet. `glyphs` must outlive
-  /// it; `depth` matters only in CellMode::Picture.
-  CellScreen(const GlyphTable& glyphs, CellMode mode, ColorDepth depth);
+  /// it; `depth` and `shapes` matter only in CellMode::Picture. At ColorDepth::LinuxConsole the
+  /// cells take the console's backgrounds (withConsoleBackground) and the cursor its own shapes.
+  CellScreen(const GlyphTable& glyphs, CellMode mode, ColorDepth depth,
+             BlockShapes shapes = BlockShapes::Sextants);
 
   /// Moves the screen to `origin` in the terminal (the host clears the terminal); the next update
   /// draws everything there.
@@ -48,7 +50,8 @@ class CellScreen {
   /// (a position off the 80 × 30 grid counts as none). The raster's exclusive-or at the cursor is
   /// undone before the cell is matched, so the cursor
   /// cell shows its character and the terminal's cursor shows the cursor: a steady block for
-  /// FullCell, a steady underline for LowerHalf (DECSCUSR), placed with CUP at the end and shown
+  /// FullCell, a steady underline for LowerHalf (DECSCUSR; on the Linux console its block and
+  /// lower half cursors, as the window draws them), placed with CUP at the end and shown
   /// (DECTCEM); with no cursor the terminal's cursor is hidden. A cell that shows no foreground
   /// (a blank) takes as foreground its background exclusive-or the cursor's colour under the cursor,
   /// so a terminal that draws its cursor in inverse video looks as the raster does. While cells are

@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/term/linux_console.h"
+
 namespace zan::platform::term {
 
 ColorDepth colorDepthFromEnvironment() {
+  // The console takes 24-bit colour but rounds it to its own 16, brown to red.
+  if (linuxConsoleFromEnvironment()) return ColorDepth::LinuxConsole;
   const char* colorTerm = std::getenv("COLORTERM");
   if (colorTerm != nullptr &&
       (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {

@@ -5,8 +5,9 @@
 
 namespace zan::platform::term {
 
-/// 24-bit where COLORTERM is "truecolor" or "24bit" (or terminfo says so), the 256-colour set where
-/// terminfo gives 256 colours or more, else the 16 ANSI colours.
+/// The Linux console's colours where TERM names it (whatever COLORTERM says); else 24-bit where
+/// COLORTERM is "truecolor" or "24bit" (or terminfo says so), the 256-colour set where terminfo
+/// gives 256 colours or more, else the 16 ANSI colours.
 ColorDepth colorDepthFromEnvironment();
 
 }  // namespace zan::platform::term

@@ -18,7 +18,7 @@ constexpr uint32_t kFirstKittyImageId = 1000;
 
 class CellPainter final : public ScreenPainter {
  public:
-  CellPainter(CellMode mode, ColorDepth depth) : screen_(kGlyphs, mode, depth) {}
+  CellPainter(CellMode mode, ColorDepth depth, BlockShapes shapes) : screen_(kGlyphs, mode, depth, shapes) {}
   int columnsNeeded() const override { return kTextColumns; }
   int rowsNeeded() const override { return kTextRows; }
   void reset(int originRow, int originColumn) override {
@@ -65,7 +65,7 @@ class ImagePainter final : public ScreenPainter {
 
 }  // namespace
 
-std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth,
+std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth, BlockShapes shapes,
                                            const TerminalGeometry& geometry) {
   // Where the terminal does not tell its cell size, the picture's own.
   const TerminalCellSize cell{geometry.cellWidthPx > 0 ? geometry.cellWidthPx : kCellWidth,
@@ -78,12 +78,12 @@ std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth,
       // A row to spare below the picture: an image that reached the last row would scroll it.
       return std::make_unique<ImagePainter<SixelScreen>>(SixelScreen(cell), cell, 1, std::string_view());
     case Graphics::Text:
-      return std::make_unique<CellPainter>(CellMode::Text, depth);
+      return std::make_unique<CellPainter>(CellMode::Text, depth, shapes);
     case Graphics::Auto:
     case Graphics::Cells:
       break;
   }
-  return std::make_unique<CellPainter>(CellMode::Picture, depth);
+  return std::make_unique<CellPainter>(CellMode::Picture, depth, shapes);
 }
 
 }  // namespace zan::platform::term

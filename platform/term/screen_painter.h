@@ -10,6 +10,7 @@ namespace zan::platform::term {
 
 enum class Graphics;
 enum class ColorDepth;
+enum class BlockShapes;
 struct TerminalGeometry;
 
 /// Draws frames into the terminal, sending only what changed since the last call.
@@ -28,9 +29,9 @@ class ScreenPainter {
   virtual std::string paint(const Frame& frame, int firstRow, int lastRow) = 0;
 };
 
-/// The painter for `graphics` (not Auto), with colours to `depth` for the cell modes and the
-/// terminal's cell size for the image modes.
-std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth,
+/// The painter for `graphics` (not Auto), with colours to `depth` and the block characters `shapes`
+/// for the cell modes and the terminal's cell size for the image modes.
+std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth, BlockShapes shapes,
                                            const TerminalGeometry& geometry);
 
 }  // namespace zan::platform::term

@@ -96,6 +96,17 @@ void appendSgrColor(std::string& parameters, uint8_t color, bool background, Col
       appendNumber(parameters, base + (ansi & 7));
       return;
     }
+    case ColorDepth::LinuxConsole: {
+      const uint8_t ansi = ansiColor(color);
+      if (background) {
+        appendNumber(parameters, 40 + (ansi & 7));
+        return;
+      }
+      // The intensity goes with every foreground, so none is left over from an earlier one.
+      parameters += (ansi & 8) != 0 ? "1;" : "22;";
+      appendNumber(parameters, 30 + (ansi & 7));
+      return;
+    }
   }
 }
 

@@ -12,6 +12,10 @@ enum class ColorDepth {
   Direct,      ///< 24-bit colour (SGR 38;2;r;g;b and 48;2;r;g;b): the palette exactly
   Indexed256,  ///< SGR 38;5;n and 48;5;n, n the nearest of the colour cube and grey ramp (16–255)
   Ansi16,      ///< SGR 30–37 and 90–97 (foreground), 40–47 and 100–107 (background)
+  /// The Linux console's: 16 foregrounds as SGR 30–37 after 1 (bright) or 22 (not), since it takes
+  /// 90–97 as bold, which then stays for the 30–37 that follow; 8 backgrounds, SGR 40–47, since it
+  /// shows 100–107 (and bright 24-bit or 256-colour backgrounds) as the dark ones.
+  LinuxConsole,
 };
 
 /// A colour as 8-bit red, green and blue.
@@ -41,7 +45,8 @@ uint8_t ansiColor(uint8_t color);
 
 /// Appends to an SGR parameter list the parameters that make palette colour `color` (0–15) the
 /// foreground (or, with `background`, the background) at `depth`, after a ';' when `parameters`
-/// already holds some.
+/// already holds some. On the Linux console a bright background comes out as the dark one, as the
+/// console itself would show it (withConsoleBackground decides better beforehand).
 void appendSgrColor(std::string& parameters, uint8_t color, bool background, ColorDepth depth);
 
 }  // namespace zan::platform::term

@@ -19,6 +19,7 @@
 #include "platform/term/color_depth.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/keyboard_modes.h"
+#include "platform/term/linux_console.h"
 #include "platform/term/screen_painter.h"
 #include "platform/term/terminal_answers.h"
 #include "platform/term/terminal_colors.h"
@@ -68,10 +69,11 @@ std::string enterSequence(bool kittyKeys) {
          "\x1b[2J";
 }
 
-std::string leaveSequence(bool kittyKeys) {
+// The Linux console ignores DECSCUSR, so its own cursor type is put back too.
+std::string leaveSequence(bool kittyKeys, bool linuxConsole) {
   return (kittyKeys ? std::string(kKittyKeyboardPop)
                     : std::string(kModifyOtherKeysOff) + std::string(kMetaSendsEscapeOff)) +
-         std::string(kLeaveScreen);
+         (linuxConsole ? std::string(kConsoleDefaultCursor) : std::string()) + std::string(kLeaveScreen);
 }
 
 }  // namespace
@@ -82,8 +84,9 @@ TerminalHost::TerminalHost(const TerminationRequests* termination, TerminalOptio
       consoleIsInteractive_(!isRedirected(STDIN_FILENO) && !isRedirected(STDOUT_FILENO)),
       screenIsConsole_(!isRedirected(STDOUT_FILENO)) {
   const TerminalAnswers answers = probe(mode_, decoder_, pending_);
+  const bool linuxConsole = linuxConsoleFromEnvironment();
   mode_.setEnter(enterSequence(answers.kittyKeyboard));
-  mode_.setLeave(leaveSequence(answers.kittyKeyboard));
+  mode_.setLeave(leaveSequence(answers.kittyKeyboard, linuxConsole));
   mode_.write(enterSequence(answers.kittyKeyboard));
   size_ = mode_.size();
   TerminalGeometry geometry{size_.columns,        size_.rows,          answers.areaWidthPx,
@@ -96,7 +99,9 @@ TerminalHost::TerminalHost(const TerminationRequests* termination, TerminalOptio
   cellWidthPx_ = geometry.cellWidthPx;
   cellHeightPx_ = geometry.cellHeightPx;
   graphics_ = chooseGraphics(options.graphics, answers, geometry);
-  painter_ = makePainter(graphics_, colorDepthFromEnvironment(), geometry);
+  // The console's font has code page 437's characters, not the sextants.
+  painter_ = makePainter(graphics_, colorDepthFromEnvironment(),
+                         linuxConsole ? BlockShapes::HalfBlocks : BlockShapes::Sextants, geometry);
 }
 
 TerminalHost::~TerminalHost() = default;

@@ -26,7 +26,7 @@ enum class Graphics {
   Auto,   ///< what the terminal's answers allow: kitty graphics, sixel, else cells
   Kitty,  ///< the kitty graphics protocol: the raster exactly
   Sixel,  ///< sixel images: the raster with the sixel palette's nearest levels
-  Cells,  ///< characters where a cell is a glyph, sextant blocks elsewhere, in colour
+  Cells,  ///< characters where a cell is a glyph, block shapes elsewhere, in colour
   Text,   ///< characters only, no backdrop and no colours
 };
 

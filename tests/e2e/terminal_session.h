@@ -121,6 +121,26 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  /// Reads colours as the Linux console shows them, before the first pump: bold makes the 8 ANSI
+  /// colours the bright ones, and the 16 are the console's default palette (the kernel's table, in
+  /// ANSI order). What it shows otherwise than a terminal (SGR 90–97, 100–107, 38, 48, 5) the
+  /// test must look for in `output()`.
+  void readAsLinuxConsole() {
+    VTermState* state = vterm_obtain_state(terminal_);
+    vterm_state_set_bold_highbright(state, 1);
+    constexpr uint8_t kRed[16] = {0,    0xaa, 0,    0xaa, 0,    0xaa, 0,    0xaa,
+                                  0x55, 0xff, 0x55, 0xff, 0x55, 0xff, 0x55, 0xff};
+    constexpr uint8_t kGreen[16] = {0,    0,    0xaa, 0x55, 0,    0,    0xaa, 0xaa,
+                                    0x55, 0x55, 0xff, 0xff, 0x55, 0x55, 0xff, 0xff};
+    constexpr uint8_t kBlue[16] = {0,    0,    0,    0,    0xaa, 0xaa, 0xaa, 0xaa,
+                                   0x55, 0x55, 0x55, 0x55, 0xff, 0xff, 0xff, 0xff};
+    for (int index = 0; index < 16; ++index) {
+      VTermColor color;
+      vterm_color_rgb(&color, kRed[index], kGreen[index], kBlue[index]);
+      vterm_state_set_palette_color(state, index, &color);
+    }
+  }
+
   /// The program's process id.
   [[nodiscard]] pid_t pid() const { return pid_; }
   /// True while the program is stopped (SIGTSTP, SIGSTOP).

@@ -1,5 +1,6 @@
 // Cells as characters: every glyph in several colour pairs, the text grid's character where glyphs
-// look alike, and the sextant blocks where lines cross a cell, with their exact code points.
+// look alike, and the block shapes where lines cross a cell: the sextants with their exact code
+// points, and the half blocks for a font without sextants.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -187,6 +188,83 @@ TEST_F(TermCellClassifierTest, EvenlyMixedColoursTakeTheMajorityOfEachSixth) {
     for (int x = 0; x < kCellWidth; ++x) setPixel(stripes, x, y, x % 2 == 0 ? 2 : 5);
   }
   EXPECT_EQ(classifier_.classify(stripes, ' '), (CellLook{U' ', kAnyColor, 2}));
+}
+
+// The half blocks in place of sextants: the half that holds the most of the less common colour.
+// A stray pixel of a third colour keeps each cell from being a glyph.
+TEST(TermHalfBlocks, TheHalfWithTheMostOfTheLessCommonColourShowsIt) {
+  const CellClassifier classifier(platform::kGlyphs, BlockShapes::HalfBlocks);
+  const auto withStray = [](CellPixels pixels, int x, int y, uint8_t color) {
+    setPixel(pixels, x, y, color);
+    return pixels;
+  };
+  const auto line = [](bool horizontal, int at, uint8_t color, uint8_t background) {
+    CellPixels pixels = filled(background);
+    for (int i = 0; i < (horizontal ? kCellWidth : kCellHeight); ++i) {
+      setPixel(pixels, horizontal ? i : at, horizontal ? at : i, color);
+    }
+    return pixels;
+  };
+  CellPixels diagonal = filled(0);
+  for (int y = 0; y < kCellHeight; ++y) setPixel(diagonal, y / 2, y, 12);
+  CellPixels stripes{};
+  for (int y = 0; y < kCellHeight; ++y) {
+    for (int x = 0; x < kCellWidth; ++x) setPixel(stripes, x, y, x % 2 == 0 ? 2 : 5);
+  }
+  const struct {
+    const char* what;
+    CellPixels pixels;
+    CellLook expected;
+  } cases[] = {
+      {"a horizontal line in the top half", withStray(line(true, 3, 10, 1), 0, 15, 4), {U'\u2580', 10, 1}},
+      {"a horizontal line in the bottom half", withStray(line(true, 12, 10, 1), 0, 0, 4), {U'\u2584', 10, 1}},
+      {"a vertical line in the left half", withStray(line(false, 1, 11, 0), 7, 0, 4), {U'\u258C', 11, 0}},
+      {"a vertical line in the right half", withStray(line(false, 6, 15, 0), 0, 0, 4), {U'\u2590', 15, 0}},
+      // 8 of its 16 pixels in every half: the top comes first.
+      {"a diagonal from corner to corner", withStray(diagonal, 7, 0, 4), {U'\u2580', 12, 0}},
+      // The end of a line: one pixel, the stray one of a higher colour number loses the tie.
+      {"one pixel in the bottom right corner",
+       withStray(withStray(filled(0), 7, 15, 12), 0, 0, 13),
+       {U'\u2584', 12, 0}},
+      // 64 and 64: 2 is the main colour, 5 the foreground in the first half.
+      {"stripes evenly mixed", stripes, {U'\u2580', 5, 2}},
+      // Filled sixths: the top row (rows 0–4), the bottom row, the middle row (rows 5–10, as
+      // much above the middle as below), the top-left and bottom-right sixths.
+      {"the top sixths", withStray(sixths(0b000011, 14, 1), 7, 15, 5), {U'\u2580', 14, 1}},
+      {"the bottom sixths", withStray(sixths(0b110000, 14, 1), 7, 15, 5), {U'\u2584', 14, 1}},
+      {"the middle sixths", withStray(sixths(0b001100, 14, 1), 7, 15, 5), {U'\u2580', 14, 1}},
+      {"two corner sixths", withStray(sixths(0b100001, 14, 1), 7, 15, 5), {U'\u2580', 14, 1}},
+      // 64 pixels of 14 against 63 of 1: 1 is the less common and goes in front.
+      {"the left sixths", withStray(sixths(0b010101, 14, 1), 7, 15, 5), {U'\u2590', 1, 14}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(classifier.classify(c.pixels, ' '), c.expected) << c.what;
+}
+
+// Every pattern of sixths, with a stray pixel so no glyph matches: always a half block, never a
+// sextant, in the two main colours with the less common in front; glyphs are found as before.
+TEST(TermHalfBlocks, NoCellIsASextant) {
+  const CellClassifier classifier(platform::kGlyphs, BlockShapes::HalfBlocks);
+  for (unsigned parts = 1; parts < 63; ++parts) {
+    CellPixels pixels = sixths(parts, 14, 1);
+    setPixel(pixels, 7, 15, 5);
+    int on = 0;
+    for (const uint8_t pixel : pixels) on += pixel == 14 ? 1 : 0;
+    const int off = 127 - on;
+    const CellLook look = classifier.classify(pixels, ' ');
+    const bool isHalfBlock = look.character == U'\u2580' || look.character == U'\u2584' ||
+                             look.character == U'\u258C' || look.character == U'\u2590';
+    EXPECT_TRUE(isHalfBlock) << "parts " << parts << ": U+" << std::hex << uint32_t(look.character);
+    const bool onInFront = on < off;  // 127 pixels: never as many
+    EXPECT_EQ(look.foreground, onInFront ? 14 : 1) << "parts " << parts;
+    EXPECT_EQ(look.background, onInFront ? 1 : 14) << "parts " << parts;
+  }
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<uint8_t>(code);
+    CellLook expected{kCp437ToUnicode[c], 15, 0};
+    if (isBlank(c)) expected.foreground = kAnyColor;
+    if (c == kFullBlock) expected.background = kAnyColor;
+    EXPECT_EQ(classifier.classify(glyphPixels(c, 15, 0), c), expected) << "code " << code;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The screen in character cells, read back through a small terminal: every cell as the classifier
 // sees it, only changed cells written again, the cursor without its exclusive-or, the origin,
-// the colour depths and the text-only mode.
+// the colour depths, the Linux console and the text-only mode.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/glyphs.h"
 #include "platform/term/cell_screen.h"
+#include "platform/term/linux_console.h"
 #include "tests/platform/term_test_terminal.h"
 #include "tests/support/fake_host.h"
 
@@ -25,6 +26,13 @@ using testing::TestTerminal;
 TermColor direct(uint8_t color) {
   return {TermColor::Kind::Direct, paletteRgb(color), 0};
 }
+
+// How a terminal should show the cells: the classifier's looks with `shapes`, in the colours of
+// `depth` (24-bit, or the Linux console's with its backgrounds).
+struct Expected {
+  BlockShapes shapes = BlockShapes::Sextants;
+  ColorDepth depth = ColorDepth::Direct;
+};
 
 class TermCellScreenTest : public ::testing::Test {
  protected:
@@ -52,8 +60,14 @@ class TermCellScreenTest : public ::testing::Test {
   }
 
   // Every cell of the terminal (at `origin`) shows what the classifier makes of the raster's cell.
-  void expectTerminalShowsRaster(const TestTerminal& terminal, ScreenOrigin origin = {}) {
-    const CellClassifier classifier(platform::kGlyphs);
+  void expectTerminalShowsRaster(const TestTerminal& terminal, ScreenOrigin origin = {},
+                                 Expected expected = {}) {
+    const CellClassifier classifier(platform::kGlyphs, expected.shapes);
+    const auto colorOf = [&expected](uint8_t color) {
+      return expected.depth == ColorDepth::LinuxConsole
+                 ? TermColor{TermColor::Kind::Ansi, {}, ansiColor(color)}
+                 : direct(color);
+    };
     const Frame frame = display_.frame();
     int wrong = 0;
     for (int row = 0; row < kTextRows; ++row) {
@@ -65,12 +79,15 @@ class TermCellScreenTest : public ::testing::Test {
                 frame.pixels[(row * kCellHeight + y) * kRasterWidth + column * kCellWidth + x];
           }
         }
-        const CellLook wanted = classifier.classify(pixels, frame.text[row * kTextColumns + column]);
+        const uint8_t code = frame.text[row * kTextColumns + column];
+        CellLook wanted = classifier.classify(pixels, code);
+        if (expected.depth == ColorDepth::LinuxConsole)
+          wanted = withConsoleBackground(wanted, kCp437ToUnicode[code]);
         const TermCell& shown = terminal.cell(origin.row + row, origin.column + column);
         const bool right =
             shown.character == wanted.character &&
-            (wanted.foreground == kAnyColor || shown.foreground == direct(wanted.foreground)) &&
-            (wanted.background == kAnyColor || shown.background == direct(wanted.background));
+            (wanted.foreground == kAnyColor || shown.foreground == colorOf(wanted.foreground)) &&
+            (wanted.background == kAnyColor || shown.background == colorOf(wanted.background));
         if (!right && ++wrong <= 5) ADD_FAILURE() << "cell " << row + 1 << ", " << column + 1;
       }
     }
@@ -302,6 +319,51 @@ TEST_F(TermCellScreenTest, FewerColoursAsTheTerminalTakesThem) {
     EXPECT_EQ(terminal.cell(0, 0).background, c.letterBackground);
     EXPECT_EQ(terminal.cell(0, 1).background, c.blueBackground);
   }
+}
+
+// The Linux console: half blocks, its eight backgrounds, its colours and cursor shapes, read the way
+// it reads them. A bright yellow strip crossed by a blue line makes cells whose background would
+// be bright: they are turned round, yellow in front; dark brown text after it is not left bright.
+TEST_F(TermCellScreenTest, TheLinuxConsoleGetsOnlyWhatItShows) {
+  for (int column = 5; column <= 12; ++column) display_.invertCell(25, column, false, 14);
+  display_.setColor(1);
+  graphics_.drawLine(32, 24 * 16 + 3, 103, 24 * 16 + 3);
+  display_.setColor(6);
+  display_.placeCursor(27, 2);
+  display_.write("dark after bright");
+  CellScreen screen(platform::kGlyphs, CellMode::Picture, ColorDepth::LinuxConsole, BlockShapes::HalfBlocks);
+  TestTerminal console(kTextColumns, kTextRows, {});
+  console.linuxConsole = true;
+  console.write(screen.update(display_.frame()));
+  EXPECT_EQ(console.cell(24, 8).character, U'\u2584');
+  EXPECT_EQ(console.cell(24, 8).foreground, (TermColor{TermColor::Kind::Ansi, {}, 11}));
+  EXPECT_EQ(console.cell(24, 8).background, (TermColor{TermColor::Kind::Ansi, {}, 4}));
+  EXPECT_EQ(console.cell(24, 5).character, U'\u2584');
+  EXPECT_EQ(console.cell(26, 1).character, U'd');
+  EXPECT_EQ(console.cell(26, 1).foreground, (TermColor{TermColor::Kind::Ansi, {}, 3}));
+
+  // Lines all over: every cell as the half blocks and the console's backgrounds make it, and only
+  // characters of code page 437.
+  drawIntroLike();
+  console.write(screen.update(display_.frame()));
+  expectTerminalShowsRaster(console, {}, {BlockShapes::HalfBlocks, ColorDepth::LinuxConsole});
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const char32_t c = console.cell(row, column).character;
+      ASSERT_TRUE(cp437FromUnicode(c) || c == U' ')
+          << row << ", " << column << ": U+" << std::hex << uint32_t(c);
+    }
+  }
+
+  // Line entry's cursor in its two shapes.
+  display_.showTextCursor(27, 19, false, 6);
+  console.write(screen.update(display_.frame()));
+  EXPECT_EQ(console.consoleCursorType, 6);
+  display_.hideTextCursor();
+  display_.showTextCursor(27, 19, true, 6);
+  console.write(screen.update(display_.frame()));
+  EXPECT_EQ(console.consoleCursorType, 4);
+  EXPECT_TRUE(console.cursorVisible);
 }
 
 TEST_F(TermCellScreenTest, TextModeShowsTheTextGridAlone) {

@@ -57,6 +57,7 @@ TEST(TermColors, IndexedSetCubeAndGreys) {
   EXPECT_EQ(indexed256Rgb(255), (Rgb{238, 238, 238}));
 }
 
+// On the Linux console the intensity goes with every foreground, and the backgrounds are dark.
 TEST(TermColors, SgrParameters) {
   const struct {
     uint8_t color;
@@ -69,6 +70,9 @@ TEST(TermColors, SgrParameters) {
       {1, false, ColorDepth::Ansi16, "34"},           {4, true, ColorDepth::Ansi16, "41"},
       {6, false, ColorDepth::Ansi16, "33"},           {8, false, ColorDepth::Ansi16, "90"},
       {9, true, ColorDepth::Ansi16, "104"},           {15, false, ColorDepth::Ansi16, "97"},
+      {14, false, ColorDepth::LinuxConsole, "1;33"},  {6, false, ColorDepth::LinuxConsole, "22;33"},
+      {8, false, ColorDepth::LinuxConsole, "1;30"},   {7, false, ColorDepth::LinuxConsole, "22;37"},
+      {4, true, ColorDepth::LinuxConsole, "41"},      {12, true, ColorDepth::LinuxConsole, "41"},
   };
   for (const auto& c : cases) {
     std::string parameters;

@@ -186,8 +186,10 @@ size_t TestTerminal::controlSequence(std::string_view bytes, size_t at) {
   const std::vector<int> numbers = numbersOf(parameters);
   if (privateMode && !space && (final == 'h' || final == 'l') && parameters == "25") {
     cursorVisible = final == 'h';
-  } else if (!privateMode && space && final == 'q') {
+  } else if (!privateMode && space && final == 'q' && !linuxConsole) {
     cursorShape = numbers[0];
+  } else if (privateMode && !space && final == 'c' && linuxConsole) {
+    consoleCursorType = numbers[0];
   } else if (!privateMode && !space && final == 'H') {
     cursorRow = std::max(numbers[0], 1) - 1;
     cursorColumn = std::max(numbers.size() > 1 ? numbers[1] : 1, 1) - 1;
@@ -207,6 +209,10 @@ size_t TestTerminal::controlSequence(std::string_view bytes, size_t at) {
 }
 
 void TestTerminal::selectGraphicRendition(const std::vector<int>& parameters) {
+  if (linuxConsole) {
+    consoleRendition(parameters);
+    return;
+  }
   for (size_t i = 0; i < parameters.size(); ++i) {
     const int p = parameters[i];
     if (p == 0) {
@@ -234,6 +240,30 @@ void TestTerminal::selectGraphicRendition(const std::vector<int>& parameters) {
     } else {
       ADD_FAILURE() << "unknown SGR " << p;
     }
+  }
+}
+
+void TestTerminal::consoleRendition(const std::vector<int>& parameters) {
+  for (const int p : parameters) {
+    if (p == 0) {
+      consoleBold_ = false;
+      consoleForeground_ = -1;
+      background_ = {};
+    } else if (p == 1 || p == 22) {
+      consoleBold_ = p == 1;
+    } else if (p >= 30 && p <= 37) {
+      consoleForeground_ = p - 30;
+    } else if (p >= 40 && p <= 47) {
+      background_ = {TermColor::Kind::Ansi, {}, p - 40};
+    } else {
+      ADD_FAILURE() << "SGR " << p << ", which the Linux console does not show as meant";
+    }
+  }
+  // The console's attribute: the colour, brightened by the intensity.
+  if (consoleForeground_ < 0) {
+    foreground_ = {};
+  } else {
+    foreground_ = {TermColor::Kind::Ansi, {}, consoleForeground_ + (consoleBold_ ? 8 : 0)};
   }
 }
 

@@ -72,10 +72,18 @@ class TestTerminal {
   /// another colour.
   [[nodiscard]] int wrongPixels(const Frame& frame, ScreenOrigin origin, PixelMatch match) const;
 
+  /// Reads SGR and the cursor's shape as the Linux console does, set before the first write: SGR 1
+  /// and 22 set the intensity that makes 30–37 the bright colours 8–15, 40–47 are the backgrounds
+  /// and every other colour parameter a failure (the console shows 90–97 and 100–107 otherwise
+  /// than they mean, and 38, 48 rounded); CSI ? n c sets `consoleCursorType` and DECSCUSR, which
+  /// it ignores, is a failure.
+  bool linuxConsole = false;
+
   int cursorRow = 0;
   int cursorColumn = 0;
   bool cursorVisible = true;
-  int cursorShape = 0;  // DECSCUSR's parameter
+  int cursorShape = 0;        // DECSCUSR's parameter
+  int consoleCursorType = 0;  // the Linux console's CSI ? n c
   int charactersWritten = 0;
   std::vector<SixelImage> sixelImages;
   std::map<uint32_t, KittyImage> kittyImages;  // by image id
@@ -86,6 +94,7 @@ class TestTerminal {
   size_t deviceControlString(std::string_view bytes, size_t at);
   size_t applicationProgramCommand(std::string_view bytes, size_t at);
   void selectGraphicRendition(const std::vector<int>& parameters);
+  void consoleRendition(const std::vector<int>& parameters);
   void sixel(std::string_view parameters, std::string_view data);
   void kittyCommand(std::string_view keys, std::string_view payload);
   void putCharacter(char32_t character);
@@ -97,6 +106,8 @@ class TestTerminal {
   std::vector<Rgb> canvas_;
   TermColor foreground_;
   TermColor background_;
+  bool consoleBold_ = false;
+  int consoleForeground_ = -1;  // 0–7, or -1 for the default
   bool pendingWrap_ = false;
   // A kitty transmission whose chunks are still coming.
   std::map<std::string, std::string> kittyKeys_;
