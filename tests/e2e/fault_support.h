@@ -1,12 +1,17 @@
 // Support for the fault tests: programs started in a chosen directory, with a file size limit and
-// default signal dispositions; their end awaited; and the states that tell a test when to strike
-// (the termination handlers in place, the program blocked writing to a pipe).
+// default signal dispositions; their end awaited; the states that tell a test when to strike (the
+// termination handlers in place, the program blocked writing to a pipe); and programs held at each
+// of their system calls, for a test that strikes between any two steps of a program that never waits.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,9 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -47,6 +54,11 @@ struct Launch {
   /// A limit on the size of the files it writes (RLIMIT_FSIZE). SIGXFSZ stays at its default: the
   /// program must see to it that a write beyond the limit fails instead of killing it.
   std::optional<rlim_t> fileSizeLimitBytes;
+  /// Held by the test (traced): it stops at its start, and each time goes on only as far as the
+  /// test lets it (Program::stepToTerminationHandlers, Program::stepCalls); let go (Program::waitFor),
+  /// it runs on, still traced, to its end. Where it cannot be held, it ends at once with status 125.
+  /// LeakSanitizer cannot look at a traced program, so a held program's leak check is off.
+  bool heldAtSystemCalls = false;
 };
 
 /// A program started for a test: standard input from /dev/null, SIGTERM, SIGHUP, SIGINT, SIGPIPE
@@ -58,8 +70,10 @@ class Program {
     std::vector<char*> argv;
     for (const std::string& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> environment =
+        launch.heldAtSystemCalls ? withoutLeakCheck(launch.environment) : launch.environment;
     std::vector<char*> envp;
-    for (const std::string& entry : launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     const char* output = launch.outputPath.empty() ? "/dev/null" : launch.outputPath.c_str();
     const char* error = launch.errorPath.empty() ? "/dev/null" : launch.errorPath.c_str();
@@ -86,13 +100,16 @@ class Program {
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (launch.heldAtSystemCalls && !traceMe()) ::_exit(125);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     pid_ = pid;
+    if (pid_ > 0 && launch.heldAtSystemCalls) hold();
   }
   ~Program() {
     if (pid_ <= 0 || status_) return;
+    // Also ends a held program, wherever it stands.
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
@@ -103,10 +120,12 @@ class Program {
   [[nodiscard]] pid_t pid() const { return pid_; }
 
   /// Waits up to `timeout` for its end: the exit status, 128 + the signal's number when a signal
-  /// ended it, or nothing when it still runs.
+  /// ended it, or nothing when it still runs. A held program is let go first.
   std::optional<int> waitFor(Clock::duration timeout = kPatience) {
     if (pid_ <= 0 || status_) return status_;
-    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    release();
+    // A traced program's stops do not wake a poll of its descriptor, only its end does.
+    const int pidFd = traced_ ? -1 : static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     const auto deadline = Clock::now() + timeout;
     while (!reap() && Clock::now() < deadline) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -114,22 +133,24 @@ class Program {
         pollfd ended{pidFd, POLLIN, 0};
         ::poll(&ended, 1, static_cast<int>(left.count()) + 1);
       } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
     if (pidFd >= 0) ::close(pidFd);
     return status_;
   }
 
-  /// Sends signal `number` while it runs.
+  /// Sends signal `number` while it runs. To a held program, SIGKILL ends it where it stands; any
+  /// other signal arrives once it goes on.
   void signal(int number) {
     if (pid_ > 0 && !status_) ::kill(pid_, number);
   }
 
   /// Waits until it catches SIGTERM, SIGHUP and SIGINT, that is until its handlers are in place.
+  /// Only for a program that then waits (for a key, a printer, an interpreter): one that runs on to
+  /// its end can end before it is seen. Not for a held program.
   bool awaitTerminationHandlers(Clock::duration timeout = kPatience) {
-    const uint64_t wanted = bit(SIGTERM) | bit(SIGHUP) | bit(SIGINT);
-    return awaitState(timeout, [&] { return (statusField("SigCgt:") & wanted) == wanted; });
+    return awaitState(timeout, [&] { return catchesTerminationSignals(); });
   }
 
   /// Waits until its main thread is blocked writing to a pipe or FIFO: in the write itself, or
@@ -145,8 +166,126 @@ class Program {
     });
   }
 
+  /// For a held program: lets it go on until it catches SIGTERM, SIGHUP and SIGINT, and holds it
+  /// at the exit of the call that put the last of those handlers in place. False when it ended
+  /// first, or is not held.
+  bool stepToTerminationHandlers() {
+    // Handlers change only in sigaction, the one call at which a held program stops on its own.
+    while (resume(PTRACE_CONT)) {
+      if (!toNextCallExit()) return false;
+      if (catchesTerminationSignals()) return true;
+    }
+    return false;
+  }
+
+  /// For a held program: lets it make `count` more system calls and holds it at the exit of the
+  /// last, where every call it has made is done and the next is not begun. (Between two calls the
+  /// program changes nothing outside itself, so a strike there stands for any moment between them.)
+  /// False when it ended first, or is not held.
+  bool stepCalls(int count = 1) {
+    for (int made = 0; made < count; ++made) {
+      if (!toNextCallExit()) return false;
+    }
+    return true;
+  }
+
  private:
   static uint64_t bit(int number) { return uint64_t{1} << (number - 1); }
+
+  // In the child, before its exec: traced by the test, and stopping at each sigaction call when
+  // the test lets it run on to the next.
+  static bool traceMe() {
+    static sock_filter calls[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigaction, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    static const sock_fprog filter{static_cast<unsigned short>(std::size(calls)), calls};
+    return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 &&
+           ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  }
+
+  // The environment with LeakSanitizer's check off, which would fail under a tracer.
+  static std::vector<std::string> withoutLeakCheck(std::vector<std::string> environment) {
+    const std::string name = "LSAN_OPTIONS=";
+    for (std::string& entry : environment) {
+      if (entry.rfind(name, 0) != 0) continue;
+      entry += entry.size() == name.size() ? "detect_leaks=0" : ":detect_leaks=0";
+      return environment;
+    }
+    environment.push_back(name + "detect_leaks=0");
+    return environment;
+  }
+
+  // A held program's first stop is at its exec. From there on it is to stop at the system calls
+  // and the sigaction calls the test asks for, and to die with the test.
+  void hold() {
+    int raw = 0;
+    if (::waitpid(pid_, &raw, 0) != pid_) return;
+    if (!WIFSTOPPED(raw)) {
+      record(raw);
+      return;
+    }
+    traced_ = true;
+    held_ = ::ptrace(PTRACE_SETOPTIONS, pid_, nullptr,
+                     PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL) == 0;
+    if (held_) return;
+    ::kill(pid_, SIGKILL);
+    if (::waitpid(pid_, &raw, 0) == pid_) status_ = 125;
+  }
+
+  // Lets a held program go on with `request` to its next stop of that request's kind: a sigaction
+  // call's entry for PTRACE_CONT, any system call's entry or exit for PTRACE_SYSCALL. False when it
+  // ended first.
+  bool resume(__ptrace_request request) {
+    if (!held_ || status_) return false;
+    // A signal it gets meanwhile is passed on at once, as if nobody held it.
+    int passedOn = 0;
+    for (;;) {
+      if (::ptrace(request, pid_, nullptr, passedOn) != 0) return false;
+      passedOn = 0;
+      int raw = 0;
+      if (::waitpid(pid_, &raw, 0) != pid_) return false;
+      if (!WIFSTOPPED(raw)) {
+        held_ = false;
+        record(raw);
+        return false;
+      }
+      const int event = raw >> 16;
+      if (event == PTRACE_EVENT_SECCOMP) {
+        if (request == PTRACE_CONT) return true;
+        continue;  // the call's exit stop follows
+      }
+      if (WSTOPSIG(raw) == (SIGTRAP | 0x80)) return true;
+      if (event == 0) passedOn = WSTOPSIG(raw);
+    }
+  }
+
+  // Lets a held program go on to the exit of its next system call.
+  bool toNextCallExit() {
+    for (;;) {
+      if (!resume(PTRACE_SYSCALL)) return false;
+      __ptrace_syscall_info call{};
+      // Where the system cannot tell an entry from an exit, every stop counts as an exit.
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof call, &call) <= 0) return true;
+      if (call.op == PTRACE_SYSCALL_INFO_EXIT) return true;
+    }
+  }
+
+  // Lets a held program run on, still traced, to its end.
+  void release() {
+    if (!held_) return;
+    held_ = false;
+    // Fails only where it has been killed meanwhile.
+    ::ptrace(PTRACE_CONT, pid_, nullptr, 0);
+  }
+
+  bool catchesTerminationSignals() const {
+    const uint64_t wanted = bit(SIGTERM) | bit(SIGHUP) | bit(SIGINT);
+    return (statusField("SigCgt:") & wanted) == wanted;
+  }
 
   // True when one of its descriptors is a FIFO with a name (not an unnamed pipe).
   bool holdsNamedFifo() const {
@@ -162,11 +301,22 @@ class Program {
   }
 
   bool reap() {
-    int raw = 0;
-    if (::waitpid(pid_, &raw, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return true;
+    if (held_) return false;
+    for (;;) {
+      int raw = 0;
+      if (::waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+      if (!WIFSTOPPED(raw)) {
+        record(raw);
+        return true;
+      }
+      // A program let go after it was held still stops at its sigaction calls and where it gets a
+      // signal, which goes on to it.
+      const bool signalled = (raw >> 16) == 0 && WSTOPSIG(raw) != (SIGTRAP | 0x80);
+      ::ptrace(PTRACE_CONT, pid_, nullptr, signalled ? WSTOPSIG(raw) : 0);
+    }
   }
+
+  void record(int raw) { status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 
   // A hexadecimal mask of /proc/PID/status, 0 when it cannot be read.
   uint64_t statusField(const std::string& name) const {
@@ -190,6 +340,9 @@ class Program {
   }
 
   pid_t pid_ = -1;
+  // Traced from its start; held while it goes on only as far as the test lets it.
+  bool traced_ = false;
+  bool held_ = false;
   std::optional<int> status_;
 };
 

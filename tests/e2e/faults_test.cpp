@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -80,6 +79,13 @@ class FaultsTest : public ::testing::Test {
     launch.workingDirectory = (directory.empty() ? work_ : directory).string();
     launch.outputPath = (out_ / "stdout.txt").string();
     launch.errorPath = (out_ / "stderr.txt").string();
+    return launch;
+  }
+
+  // The same, held at its system calls.
+  Launch held(const std::string& script) {
+    Launch launch = headless(script);
+    launch.heldAtSystemCalls = true;
     return launch;
   }
 
@@ -499,35 +505,39 @@ TEST_F(FaultsTest, ChildrenGetTheSignalsAsAnyProgramDoes) {
   }
 }
 
+// Far more system calls than a run of these scripts makes; reaching it means a run that never ends.
+constexpr int kCallsAtMost = 10000;
+
+// Each run saves three times.
+const std::string kThreeSaves =
+    std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}W{Enter}{Shift}W{Enter}{Shift}Q{Enter}";
+
 TEST_F(FaultsTest, SignalsAroundSavesNeverLeaveATemporaryFileOrADamagedReport) {
-  // Each run saves three times; a signal arrives at a random moment of it. No hook can stop a save
-  // at a known point, so many runs are struck at many points instead.
-  constexpr int kRuns = 120;
-  const std::string script =
-      std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}W{Enter}{Shift}W{Enter}{Shift}Q{Enter}";
-  // The moments are spread over a whole run, as long as one takes here.
-  writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
-  const auto started = faults::Clock::now();
-  ASSERT_EQ(runToEnd(headless(script)), 0);
-  const auto runUs = std::chrono::duration_cast<std::chrono::microseconds>(faults::Clock::now() - started);
-  ASSERT_EQ(readFile(work_ / "NORTHLAN.ZAN"), northlandReport());
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<long> delayUs(0, static_cast<long>(runUs.count()));
+  // Each run is held and gets a signal after one of its system calls: run k after the k-th call
+  // once its termination handlers are in place, until a run ends before that call. So a signal
+  // arrives at every step of every save and at every step between them.
   int earlier = 0;
   int duringSave = 0;
   int later = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    const Signal& signal = kTerminationSignals[static_cast<size_t>(i) % kTerminationSignals.size()];
-    SCOPED_TRACE(std::string(signal.name) + " in run " + std::to_string(i));
+  for (int calls = 0;; ++calls) {
+    ASSERT_LT(calls, kCallsAtMost) << "the run never ends";
+    const Signal& signal = kTerminationSignals[static_cast<size_t>(calls) % kTerminationSignals.size()];
+    SCOPED_TRACE(std::string(signal.name) + " after call " + std::to_string(calls));
     writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
-    Program run(headless(script));
-    ASSERT_TRUE(run.awaitTerminationHandlers());
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-    run.signal(signal.number);
+    fs::remove(out_ / "final.txt");
+    Program run(held(kThreeSaves));
+    ASSERT_TRUE(run.stepToTerminationHandlers()) << "it ended first, status " << run.waitFor().value_or(-1);
+    const bool struck = run.stepCalls(calls);
+    if (struck) run.signal(signal.number);
     ASSERT_EQ(run.waitFor(), 0) << standardError();
     ASSERT_EQ(standardOutput(), "");
     ASSERT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{});
     const std::string report = readFile(work_ / "NORTHLAN.ZAN");
+    if (!struck) {
+      // It ran to its end: after every call before, a signal has come.
+      ASSERT_EQ(report, northlandReport());
+      break;
+    }
     ASSERT_TRUE(report == kEarlierReport || report == northlandReport()) << report;
     // Ending at a confirmation means the request came while that save ran: it was completed.
     const bool atConfirmation = readFile(out_ / "final.txt").find("File Saved as") != std::string::npos;
@@ -536,47 +546,37 @@ TEST_F(FaultsTest, SignalsAroundSavesNeverLeaveATemporaryFileOrADamagedReport) {
     }
     (report == kEarlierReport ? earlier : atConfirmation ? duringSave : later) += 1;
   }
-  std::cout << "[          ] of " << kRuns << " runs, " << earlier << " ended before the first save, "
-            << duringSave << " at a confirmation, " << later << " later\n";
+  std::cout << "[          ] of " << earlier + duringSave + later << " signalled runs, " << earlier
+            << " ended before the first save, " << duringSave << " at a confirmation, " << later
+            << " later\n";
+  // Signals came before the first save and while saves ran.
+  EXPECT_GT(earlier, 0);
+  EXPECT_GT(duringSave, 0);
 }
 
 TEST_F(FaultsTest, AKillAtAnyMomentOfASaveLeavesTheEarlierReportOrTheWholeNewOne) {
-  // Each run saves three times and is killed at a random moment once it is under way. The new
-  // report has no name until it is complete and synced; from the temporary name it is then given
-  // to the rename over the report lie two system calls, so a kill that leaves it behind is rare:
-  // about one run in a hundred here, where a run is mostly saves, and far fewer than allowed.
-  constexpr int kRuns = 100;
-  constexpr int kLeftBehindAtMost = 6;
+  // Each run is held and killed after one of its system calls: run k after the k-th call once its
+  // termination handlers are in place, until a run ends before that call. So every step of every
+  // save is killed once. The new report has no name until it is complete and synced, and is then
+  // named only for the rename over the report: only a kill after the link that names it or after
+  // the close of its descriptor, the one call before the rename, leaves it behind.
+  constexpr int kSaves = 3;
+  constexpr int kNamedCallsPerSave = 2;
   const int unnamed = ::open(work_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (unnamed < 0) GTEST_SKIP() << "this file system makes no unnamed files: " << std::strerror(errno);
   ::close(unnamed);
-  const std::string script =
-      std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}W{Enter}{Shift}W{Enter}{Shift}Q{Enter}";
-  // The moments are spread over a whole run from its start, as long as one takes here.
-  writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
-  faults::Clock::duration span{};
-  {
-    Program run(headless(script));
-    ASSERT_TRUE(run.awaitTerminationHandlers());
-    const auto started = faults::Clock::now();
-    ASSERT_EQ(run.waitFor(), 0);
-    span = faults::Clock::now() - started;
-  }
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<long> delayUs(
-      0, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(span).count()));
-  int killed = 0;
+  int keptEarlier = 0;
+  int hadNew = 0;
   int leftBehind = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    SCOPED_TRACE("run " + std::to_string(i));
+  for (int calls = 0;; ++calls) {
+    ASSERT_LT(calls, kCallsAtMost) << "the run never ends";
+    SCOPED_TRACE("killed after call " + std::to_string(calls));
     writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
-    Program run(headless(script));
-    ASSERT_TRUE(run.awaitTerminationHandlers());
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-    run.signal(SIGKILL);
-    const std::optional<int> status = run.waitFor();
-    ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status.value_or(-1);
-    killed += status == 128 + SIGKILL ? 1 : 0;
+    Program run(held(kThreeSaves));
+    ASSERT_TRUE(run.stepToTerminationHandlers()) << "it ended first, status " << run.waitFor().value_or(-1);
+    const bool struck = run.stepCalls(calls);
+    if (struck) run.signal(SIGKILL);
+    ASSERT_EQ(run.waitFor(), struck ? 128 + SIGKILL : 0) << standardError();
     const std::string report = readFile(work_ / "NORTHLAN.ZAN");
     ASSERT_TRUE(report == kEarlierReport || report == northlandReport()) << report;
     for (const std::string& name : faults::temporaryFiles(work_)) {
@@ -585,11 +585,20 @@ TEST_F(FaultsTest, AKillAtAnyMomentOfASaveLeavesTheEarlierReportOrTheWholeNewOne
       fs::remove(work_ / name);
       ++leftBehind;
     }
+    if (!struck) {
+      // It ran to its end: it has been killed after every call before.
+      ASSERT_EQ(report, northlandReport());
+      break;
+    }
+    (report == kEarlierReport ? keptEarlier : hadNew) += 1;
   }
-  std::cout << "[          ] of " << kRuns << " runs, " << killed << " were killed; they left " << leftBehind
+  std::cout << "[          ] of " << keptEarlier + hadNew << " killed runs, " << keptEarlier
+            << " left the earlier report and " << hadNew << " the new one; they left " << leftBehind
             << " temporary files\n";
-  EXPECT_GT(killed, kRuns / 4);
-  EXPECT_LE(leftBehind, kLeftBehindAtMost);
+  // Kills came before the first save was in place and after.
+  EXPECT_GT(keptEarlier, 0);
+  EXPECT_GT(hadNew, 0);
+  EXPECT_LE(leftBehind, kSaves * kNamedCallsPerSave);
 }
 
 }  // namespace
