@@ -6,6 +6,7 @@
 
 #include "platform/posix/interpreter.h"
 #include "platform/posix/output_reader.h"
+#include "platform/posix/write_all.h"
 
 namespace zan::platform {
 namespace {
@@ -15,6 +16,18 @@ namespace {
 constexpr size_t kShowSlice = 4096;
 
 }  // namespace
+
+void sendKeysToTerminal(std::deque<KeyEvent>& typed, int inputFd) {
+  while (!typed.empty()) {
+    const KeyEvent event = typed.front();
+    typed.pop_front();
+    if (event.kind == KeyEvent::Kind::Break) {
+      posix::writeAll(inputFd, "\x03");
+    } else if (event.keystroke) {
+      posix::writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
+    }
+  }
+}
 
 InterpreterOutcome runInterpreterSession(InterpreterConsole& console, SessionEvents& events,
                                          char** environment) {

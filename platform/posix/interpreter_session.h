@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,10 @@ class SessionEvents {
   /// True once the program has been asked to end (the window closed, a termination signal).
   virtual bool endRequested() = 0;
 };
+
+/// Writes the keys in `typed` to the interpreter's terminal `inputFd` as a terminal sends them
+/// (Ctrl+Break as Ctrl+C), emptying it.
+void sendKeysToTerminal(std::deque<KeyEvent>& typed, int inputFd);
 
 /// The longest stretch between two frames while output flows.
 inline constexpr std::chrono::milliseconds kSessionFrameInterval{16};

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-// Its own namespace: the window's standard streams keep a yes-or-no writeAll of the same name.
 namespace zan::platform::posix {
 
 /// Writes every byte to file descriptor `fd`, resuming after interruptions and partial writes.

@@ -18,6 +18,7 @@
 #include "platform/posix/output_reader.h"
 #include "platform/posix/readiness_watch.h"
 #include "platform/posix/standard_streams.h"
+#include "platform/posix/write_all.h"
 #include "platform/sdl/presentation.h"
 #include "platform/sdl/x_errors.h"
 
@@ -363,7 +364,7 @@ void SdlHost::handle(const SDL_Event& event) {
 }
 
 void SdlHost::writeStandardOutput(std::string_view bytes) {
-  writeAll(1, bytes);
+  posix::writeAll(1, bytes);
 }
 
 // The interpreter's visit in the window: output wakes SDL's event wait, events are the window's.
@@ -394,7 +395,7 @@ class SdlHost::SessionEvents final : public platform::SessionEvents {
       host_.handle(event);
     }
   }
-  void sendTypedKeys(int inputFd) override { host_.sendTypedKeys(inputFd); }
+  void sendTypedKeys(int inputFd) override { sendKeysToTerminal(host_.pending_, inputFd); }
   bool endRequested() override {
     host_.noticeTermination();
     return host_.closed_;
@@ -434,18 +435,6 @@ WaitOutcome SdlHost::waitFor(int fd, short events, std::chrono::milliseconds tim
     if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) handle(event);
     noticeTermination();
     if (closed_) return WaitOutcome::EndRequested;
-  }
-}
-
-void SdlHost::sendTypedKeys(int inputFd) {
-  while (!pending_.empty()) {
-    const KeyEvent event = pending_.front();
-    pending_.pop_front();
-    if (event.kind == KeyEvent::Kind::Break) {
-      writeAll(inputFd, "\x03");
-    } else if (event.keystroke) {
-      writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
-    }
   }
 }
 

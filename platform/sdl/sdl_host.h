@@ -82,7 +82,6 @@ class SdlHost final : public Host, public DescriptorWait {
   bool startSurface();
   void drawSurface(int firstRow, int lastRow, bool whole);
   void toggleFullScreen();
-  void sendTypedKeys(int inputFd);
   void noticeTermination();
 
   SdlSubsystems video_;

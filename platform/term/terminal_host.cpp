@@ -217,7 +217,7 @@ void TerminalHost::beep() {
 }
 
 void TerminalHost::writeStandardOutput(std::string_view bytes) {
-  writeAll(STDOUT_FILENO, bytes);
+  posix::writeAll(STDOUT_FILENO, bytes);
 }
 
 // The interpreter's visit in the terminal: output and keys wake the same poll as the key wait.
@@ -254,17 +254,7 @@ class TerminalHost::SessionEvents final : public platform::SessionEvents {
       }
     }
   }
-  void sendTypedKeys(int inputFd) override {
-    while (!host_.pending_.empty()) {
-      const KeyEvent event = host_.pending_.front();
-      host_.pending_.pop_front();
-      if (event.kind == KeyEvent::Kind::Break) {
-        writeAll(inputFd, "\x03");
-      } else if (event.keystroke) {
-        writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
-      }
-    }
-  }
+  void sendTypedKeys(int inputFd) override { sendKeysToTerminal(host_.pending_, inputFd); }
   bool endRequested() override {
     host_.noticeTermination();
     return host_.closed_;

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace zan::platform {
 namespace {
@@ -50,40 +49,6 @@ TEST(StandardStreamsTest, FilesAndPipesAreRedirectedTerminalsDevicesAndSocketsAr
   }
   for (const int fd : {pipeEnds[0], pipeEnds[1], sockets[0], sockets[1], null, terminal}) close(fd);
   std::fclose(file);
-}
-
-TEST(StandardStreamsTest, EveryByteReachesAPipeInOrder) {
-  int pipeEnds[2] = {-1, -1};
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  // Far more than a pipe holds, so the writes are partial and must be resumed.
-  std::string bytes;
-  for (int i = 0; i < 1 << 20; ++i) bytes += static_cast<char>(i * 7 % 251);
-  std::string received;
-  std::thread reader([&] {
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-      received.append(buffer, static_cast<size_t>(got));
-  });
-  EXPECT_TRUE(writeAll(pipeEnds[1], bytes));
-  close(pipeEnds[1]);
-  reader.join();
-  close(pipeEnds[0]);
-  EXPECT_EQ(received.size(), bytes.size());
-  EXPECT_TRUE(received == bytes);
-}
-
-TEST(StandardStreamsTest, APipeWithoutReaderRefusesTheBytes) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  sigaction(SIGPIPE, &ignore, &previous);
-  int pipeEnds[2] = {-1, -1};
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  close(pipeEnds[0]);
-  EXPECT_FALSE(writeAll(pipeEnds[1], "lost"));
-  close(pipeEnds[1]);
-  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 }  // namespace
