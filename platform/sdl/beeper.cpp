@@ -83,6 +83,12 @@ void Beeper::tonePlayed() {
   if (over) closeDevice();
 }
 
+void Beeper::stop() {
+  closeDevice();
+  audio_.reset();
+  unavailable_ = true;
+}
+
 void Beeper::closeDevice() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);

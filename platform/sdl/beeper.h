@@ -24,6 +24,9 @@ class Beeper {
   void beep();
   /// Closes the device after the played event, unless a newer tone is still playing.
   void tonePlayed();
+  /// Closes the device and audio for good, its thread ended: no event is posted after this and
+  /// later beeps are silent.
+  void stop();
 
   /// The tone and what the audio thread shares with the program; public only for SDL's callback.
   struct Playback;

@@ -31,6 +31,8 @@ namespace {
 constexpr const char* kTitle = "ZAN Tank Calculator";
 
 uint32_t videoWithHints(bool ownSignalHandling) {
+  // Before the video starts, so that SDL's end puts this handler back and not Xlib's own.
+  installXErrorHandler();
   // Termination signals are then ours: SDL's handlers would not know about a hang-up.
   if (ownSignalHandling) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A calculator has no business keeping the screen saver away or bypassing the compositor.
@@ -101,7 +103,6 @@ SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
   // Without this SDL backs even its software renderer's window surface with OpenGL (a setting of
   // the user's in the environment still wins).
   if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  ignoreStaleWindowMessages();
   SDL_Rect usable{};
   int scale = options_.scale;
   if (scale <= 0) scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;
@@ -140,7 +141,14 @@ void SdlHost::noticeTermination() {
   if (termination_ != nullptr && termination_->requested()) closed_ = true;
 }
 
-SdlHost::~SdlHost() = default;
+SdlHost::~SdlHost() {
+  // The status is decided: nothing the server says about the window going may change it.
+  ignoreXErrorsFromNowOn();
+  // Every thread that may push an event (and so wake the event wait with a message to the window)
+  // ends before the window does.
+  terminationWatch_.reset();
+  beeper_.stop();
+}
 
 void SdlHost::recreateTexture() {
   texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,

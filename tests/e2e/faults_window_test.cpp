@@ -3,6 +3,8 @@
 // manager's close message. Each run ends with status 0, no message, and its window gone.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -124,7 +126,7 @@ class WindowFaultsTest : public ::testing::Test {
   // The snapshots zan-headless takes after the same keys: "answer" with part of the name typed,
   // "menu" at the command menu.
   void takeSnapshots() {
-    std::string script = "xNor{snap answer}thland{Enter}";
+    std::string script = "{snap intro}xNor{snap answer}thland{Enter}";
     for (const std::string& figure : kFigures) script += figure + "{Enter}";
     script += "{snap menu}";
     writeFile(dir_ / "keys.txt", script);
@@ -147,7 +149,8 @@ class WindowFaultsTest : public ::testing::Test {
     // (256 MB) they would look like the growth the flood test looks for.
     const char* asan = std::getenv("ASAN_OPTIONS");
     settings.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != '\0' ? asan : "") +
-                       (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0:quarantine_size_mb=0");
+                       (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0:quarantine_size_mb=0" +
+                       extraSanitizerOptions_);
     settings.insert(settings.end(), extra.begin(), extra.end());
     std::vector<std::string> commandLine = launcher_;
     commandLine.push_back(zan_);
@@ -220,6 +223,8 @@ class WindowFaultsTest : public ::testing::Test {
   std::string zan_;
   // What zan is started through (a shell that sets up its standard output), if anything.
   std::vector<std::string> launcher_;
+  // Appended to the sanitizer's options zan is started with (":name=value…").
+  std::string extraSanitizerOptions_;
   std::string headless_;
   std::string xdotool_;
   std::string import_;
@@ -260,6 +265,129 @@ TEST_F(WindowFaultsTest, TheWindowManagersCloseMessageAtAnAnswerClosesTheWindow)
   ASSERT_TRUE(shows("answer"));
   ASSERT_TRUE(sendDeleteWindow(server_->display(), window_));
   expectOrderlyEnd();
+}
+
+// ---- the close with a wake-up of the event wait in flight, on two busy CPUs ----------------------
+
+// Two CPUs that the test's thread, every program it starts from now on, and two spinning threads
+// share while it lives, as on a busy machine with two cores.
+class BusyCpus {
+ public:
+  BusyCpus() {
+    ::pthread_getaffinity_np(::pthread_self(), sizeof allowed_, &allowed_);
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed_)) {
+        CPU_SET(cpu, &chosen);
+        ++taken;
+      }
+    }
+    ::pthread_setaffinity_np(::pthread_self(), sizeof chosen, &chosen);
+    for (int spinner = 0; spinner < 2; ++spinner) {
+      spinners_.emplace_back([](const std::stop_token& stop) {
+        volatile uint64_t turns = 0;
+        while (!stop.stop_requested()) turns = turns + 1;
+      });
+    }
+  }
+  ~BusyCpus() {
+    spinners_.clear();
+    ::pthread_setaffinity_np(::pthread_self(), sizeof allowed_, &allowed_);
+  }
+  BusyCpus(const BusyCpus&) = delete;
+  BusyCpus& operator=(const BusyCpus&) = delete;
+
+ private:
+  cpu_set_t allowed_{};
+  // Started after the affinity is set, so they inherit it.
+  std::vector<std::jthread> spinners_;
+};
+
+class WindowCloseTest : public WindowFaultsTest {
+ protected:
+  void SetUp() override {
+#ifndef ZAN_TEST_EVENT_PUSHER
+    GTEST_SKIP() << "built without the library preloaded to push events";
+#else
+    // Before the X server starts, so that it runs on the busy CPUs too.
+    busy_ = std::make_unique<BusyCpus>();
+    WindowFaultsTest::SetUp();
+    pusher_ = ZAN_TEST_EVENT_PUSHER;
+    // The preloaded library comes before the sanitizer's runtime.
+    extraSanitizerOptions_ = ":verify_asan_link_order=0";
+#endif
+  }
+  void TearDown() override {
+    WindowFaultsTest::TearDown();
+    busy_.reset();
+  }
+
+  std::unique_ptr<BusyCpus> busy_;
+  std::string pusher_;
+};
+
+// One way to end: where zan is brought to, what ends it there, and the status it must end with.
+struct Ending {
+  const char* what;
+  // Where it waits: "intro", "answer" or "menu".
+  const char* waitingAt;
+  std::function<void()> end;
+  int status;
+  std::vector<std::string> settings;
+};
+
+TEST_F(WindowCloseTest, EveryWayToEndGivesTheCalculatorsStatusAndNothingOnStandardError) {
+  const auto closeMessage = [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); };
+  const std::vector<Ending> endings = {
+      {"Q at the menu",
+       "menu",
+       [this] {
+         type("q");
+         key("Return");
+       },
+       0,
+       {}},
+      {"Ctrl+Break at an answer", "answer", [this] { key("ctrl+Pause"); }, 130, {}},
+      {"the close message at the intro", "intro", closeMessage, 0, {}},
+      {"the close message at an answer", "answer", closeMessage, 0, {}},
+      {"the close message at the menu", "menu", closeMessage, 0, {}},
+      {"SIGTERM at an answer", "answer", [this] { program_->signal(SIGTERM); }, 0, {}},
+      // No printer: "Device unavailable", reported on the redirected standard output.
+      {"a run-time error",
+       "menu",
+       [this] {
+         type("p");
+         key("Return");
+       },
+       1,
+       {"ZAN_PRINTER="}},
+  };
+  takeSnapshots();
+  constexpr int kRepeats = 2;
+  for (const Ending& ending : endings) {
+    for (int run = 1; run <= kRepeats; ++run) {
+      SCOPED_TRACE(std::string(ending.what) + ", run " + std::to_string(run));
+      std::vector<std::string> settings = ending.settings;
+      settings.push_back("LD_PRELOAD=" + pusher_);
+      window_.clear();
+      ASSERT_TRUE(startZan(settings));
+      ASSERT_TRUE(program_->awaitTerminationHandlers());
+      const std::string waitingAt = ending.waitingAt;
+      if (waitingAt == "answer") {
+        type("x");
+        type("Nor");
+      } else if (waitingAt == "menu") {
+        typeToTheMenu();
+      }
+      ASSERT_TRUE(shows(waitingAt));
+      ending.end();
+      EXPECT_EQ(program_->waitFor(), ending.status);
+      EXPECT_EQ(readFile(dir_ / "zan.err"), "");
+      const Captured found = runCapturing({xdotool_, "search", "--name", kTitle}, xEnvironment());
+      EXPECT_EQ(found.output, "") << "the window is still there";
+    }
+  }
 }
 
 TEST_F(WindowFaultsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProgram) {
