@@ -377,6 +377,22 @@ inline std::vector<pid_t> livingMembersOfGroup(pid_t group) {
   return members;
 }
 
+/// The members of process group `group` still running once each has had up to `timeout` to end:
+/// a process sent SIGKILL is still seen running until the kernel has finished it, which on a
+/// busy machine can be after the program that killed it has ended.
+inline std::vector<pid_t> membersOfGroupStillRunning(pid_t group, Clock::duration timeout = kPatience) {
+  const auto deadline = Clock::now() + timeout;
+  for (const pid_t member : livingMembersOfGroup(group)) {
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, member, 0));
+    if (ended < 0) continue;  // gone already
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd exit{ended, POLLIN, 0};
+    ::poll(&exit, 1, static_cast<int>(std::max<long long>(left, 0)));
+    ::close(ended);
+  }
+  return livingMembersOfGroup(group);
+}
+
 /// The masks of blocked and ignored signals in a copy of /proc/PID/status.
 struct Dispositions {
   uint64_t blocked = 0;

@@ -321,7 +321,7 @@ TEST_F(FaultsTest, APrinterCommandThatNeverExitsIsADeviceTimeoutAndIsEndedWithIt
   EXPECT_TRUE(reportsRunTimeError(standardOutput(), "Device timeout"));
   const pid_t group = std::atoi(readFile(dir_ / "pid").c_str());
   ASSERT_GT(group, 0);
-  EXPECT_EQ(faults::livingMembersOfGroup(group), std::vector<pid_t>{});
+  EXPECT_EQ(faults::membersOfGroupStillRunning(group), std::vector<pid_t>{});
 }
 
 TEST_F(FaultsTest, APrinterCommandThatLeavesPartOfTheReportUnreadIsADeviceFaultEveryTime) {
@@ -437,7 +437,7 @@ TEST_F(FaultsTest, ASignalWhileThePrintWaitsEndsItAndTheProgramWithinASecond) {
     if (c.command) {
       const pid_t group = std::atoi(readFile(dir_ / "pid").c_str());
       ASSERT_GT(group, 0);
-      EXPECT_EQ(faults::livingMembersOfGroup(group), std::vector<pid_t>{});
+      EXPECT_EQ(faults::membersOfGroupStillRunning(group), std::vector<pid_t>{});
     }
   }
 }

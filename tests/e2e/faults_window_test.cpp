@@ -715,9 +715,13 @@ TEST_F(WindowInterpreterTest, WhileAPrintWaitsTheWindowRepaintsAndTheCloseButton
       // Hidden and shown again, the window must draw itself anew while the print waits.
       runCapturing({xdotool_, "windowunmap", "--sync", window_}, xEnvironment());
       runCapturing({xdotool_, "windowmap", "--sync", window_}, xEnvironment());
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const std::string shot = runCapturing({import_, "-window", window_, "txt:-"}, xEnvironment()).output;
-      EXPECT_NE(shot.find("#FFFFFF"), std::string::npos) << "the window stayed blank while the print waited";
+      const auto deadline = faults::Clock::now() + faults::kPatience;
+      bool drawn = false;
+      while (!drawn && faults::Clock::now() < deadline) {
+        const std::string shot = runCapturing({import_, "-window", window_, "txt:-"}, xEnvironment()).output;
+        drawn = shot.find("#FFFFFF") != std::string::npos;
+      }
+      EXPECT_TRUE(drawn) << "the window stayed blank while the print waited";
       const std::vector<pid_t> commands = childrenOf(program_->pid());
       const auto taken = timeToEnd(ending.end);
       EXPECT_LT(taken, seconds(3));
@@ -725,7 +729,7 @@ TEST_F(WindowInterpreterTest, WhileAPrintWaitsTheWindowRepaintsAndTheCloseButton
                 << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms\n";
       for (const pid_t command : commands) {
         EXPECT_FALSE(faults::isRunning(command)) << "the printer command still runs";
-        EXPECT_EQ(faults::livingMembersOfGroup(command), std::vector<pid_t>{})
+        EXPECT_EQ(faults::membersOfGroupStillRunning(command), std::vector<pid_t>{})
             << "what the printer command started still runs";
       }
     }

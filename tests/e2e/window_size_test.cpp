@@ -3,6 +3,7 @@
 // is no multiple of 640 x 480, kept crisp and centred or, with --scale fill, filling it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -52,7 +53,7 @@ class WindowSizeTest : public ::testing::Test {
     if (server_->display().empty()) return false;  // all of :40 to :79 are taken
     manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{*findProgram("openbox")},
                                               xClientEnvironment(server_->display()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // openbox manages the screen
+    if (!awaitWindowManager()) return false;
     std::vector<std::string> argv = {zan_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     zan_process_ = std::make_unique<ChildProcess>(
@@ -100,6 +101,30 @@ class WindowSizeTest : public ::testing::Test {
     return decodePng(x({*findProgram("import"), "-window", window_, "png:-"}));
   }
 
+  // Screenshots until one for which `done` holds (the window draws after its size is right), or
+  // until a deadline; the last one taken.
+  std::optional<RgbImage> awaitScreenshot(const std::function<bool(const RgbImage&)>& done) {
+    const auto deadline = Clock::now() + seconds(30);
+    std::optional<RgbImage> shot = screenshot();
+    while ((!shot || !done(*shot)) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      shot = screenshot();
+    }
+    return shot;
+  }
+
+  // Waits until the window manager has taken the screen (it names its check window on the root),
+  // so that zan's window is managed from the start; false if it never does.
+  bool awaitWindowManager() {
+    const auto deadline = Clock::now() + seconds(30);
+    while (Clock::now() < deadline && !manager_->status()) {
+      const std::string said = x({*findProgram("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK"});
+      if (said.find("window id #") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   // The part of `image` at `left`, `top`, `width` x `height`.
   static RgbImage crop(const RgbImage& image, int left, int top, int width, int height) {
     RgbImage part{width, height, {}};
@@ -134,7 +159,8 @@ TEST_F(WindowSizeTest, OpensAtTheLargestWholeScaleTheScreenHasRoomForAndKeepsIts
     EXPECT_NE(x({*findProgram("xprop"), "-id", window_, "WM_NORMAL_HINTS"})
                   .find("program specified minimum size: 640 by 480"),
               std::string::npos);
-    const auto shot = screenshot();
+    const auto shot = awaitScreenshot(
+        [&](const RgbImage& image) { return compareScaled(*intro_, image, c.scale).count == 0; });
     ASSERT_TRUE(shot.has_value());
     EXPECT_EQ(compareScaled(*intro_, *shot, c.scale).count, 0);
   }
@@ -150,9 +176,13 @@ TEST_F(WindowSizeTest, ScaleAndFullScreenAreTakenFromTheCommandLine) {
   const Geometry full = awaitGeometry({1600, 1200});
   ASSERT_EQ(full.width, 1600);
   ASSERT_EQ(full.height, 1200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto shot = screenshot();
+  const auto shot = awaitScreenshot([&](const RgbImage& image) {
+    return image.width == 1600 && image.height == 1200 &&
+           compareScaled(*intro_, crop(image, 160, 120, 1280, 960), 2).count == 0;
+  });
   ASSERT_TRUE(shot.has_value());
+  ASSERT_EQ(shot->width, 1600);
+  ASSERT_EQ(shot->height, 1200);
   EXPECT_EQ(compareScaled(*intro_, crop(*shot, 160, 120, 1280, 960), 2).count, 0);
   EXPECT_EQ(shot->pixel(100, 100), 0u);
 }
@@ -164,32 +194,51 @@ TEST_F(WindowSizeTest, AWindowOfAnyOtherSizeShowsThePictureCrispAndCentredOrFill
         start(1600, 1200, fill ? std::vector<std::string>{"--scale", "fill"} : std::vector<std::string>{}));
     x({*findProgram("xdotool"), "windowsize", "--sync", window_, "1000", "700"});
     ASSERT_EQ(awaitGeometry({1000, 700}).width, 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto shot = screenshot();
-    ASSERT_TRUE(shot.has_value());
     // Where anything but black is drawn.
-    int left = shot->width, right = -1, top = shot->height, bottom = -1;
-    for (int y = 0; y < shot->height; ++y) {
-      for (int x = 0; x < shot->width; ++x) {
-        if (shot->pixel(x, y) == 0) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+    struct Drawn {
+      int left, right, top, bottom;
+    };
+    const auto drawn = [](const RgbImage& shot) {
+      Drawn box{shot.width, -1, shot.height, -1};
+      for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+          if (shot.pixel(x, y) == 0) continue;
+          box.left = std::min(box.left, x);
+          box.right = std::max(box.right, x);
+          box.top = std::min(box.top, y);
+          box.bottom = std::max(box.bottom, y);
+        }
       }
-    }
+      return box;
+    };
+    // 933 x 700 in the middle: everything drawn lies in it and reaches near its edges.
+    const auto filled = [](const Drawn& box) {
+      return box.left >= 33 && box.right <= 33 + 933 - 1 && box.left < 33 + 40 && box.right > 33 + 933 - 40 &&
+             box.bottom - box.top > 700 - 80;
+    };
+    // Once the size, centred: exactly the headless picture at 180, 110.
+    const auto centred = [this](const RgbImage& shot, const Drawn& box) {
+      return compareScaled(*intro_, crop(shot, 180, 110, 640, 480), 1).count == 0 && box.left >= 180 &&
+             box.right <= 180 + 639;
+    };
+    const auto shot = awaitScreenshot([&](const RgbImage& image) {
+      if (image.width != 1000 || image.height != 700) return false;
+      return fill ? filled(drawn(image)) : centred(image, drawn(image));
+    });
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(shot->width, 1000);
+    ASSERT_EQ(shot->height, 700);
+    const Drawn box = drawn(*shot);
     if (fill) {
-      // 933 x 700 in the middle: everything drawn lies in it and reaches near its edges.
-      EXPECT_GE(left, 33);
-      EXPECT_LE(right, 33 + 933 - 1);
-      EXPECT_LT(left, 33 + 40);
-      EXPECT_GT(right, 33 + 933 - 40);
-      EXPECT_GT(bottom - top, 700 - 80);
+      EXPECT_GE(box.left, 33);
+      EXPECT_LE(box.right, 33 + 933 - 1);
+      EXPECT_LT(box.left, 33 + 40);
+      EXPECT_GT(box.right, 33 + 933 - 40);
+      EXPECT_GT(box.bottom - box.top, 700 - 80);
     } else {
-      // Once the size, centred: exactly the headless picture at 180, 110.
       EXPECT_EQ(compareScaled(*intro_, crop(*shot, 180, 110, 640, 480), 1).count, 0);
-      EXPECT_GE(left, 180);
-      EXPECT_LE(right, 180 + 639);
+      EXPECT_GE(box.left, 180);
+      EXPECT_LE(box.right, 180 + 639);
     }
   }
 }

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::readFile;
 using testing::faults::isRunning;
-using testing::faults::livingMembersOfGroup;
+using testing::faults::membersOfGroupStillRunning;
 
 // Short enough for a test, long enough that a working printer never runs into it here.
 constexpr auto kPatience = 300ms;
@@ -335,7 +335,7 @@ TEST_F(PrinterTest, ACommandThatIsNotReadyIsEndedWithEverythingItStarted) {
     EXPECT_GE(Clock::now() - started, kPatience);
     EXPECT_LT(Clock::now() - started, kWellBefore);
     for (const pid_t pid : pids) EXPECT_TRUE(ends(pid)) << pid << " still runs";
-    EXPECT_EQ(livingMembersOfGroup(pids[0]), std::vector<pid_t>{});
+    EXPECT_EQ(membersOfGroupStillRunning(pids[0]), std::vector<pid_t>{});
   }
 }
 
