@@ -123,16 +123,16 @@ class WindowFaultsTest : public ::testing::Test {
 
   std::vector<std::string> xEnvironment() const { return window::xClientEnvironment(server_->display()); }
 
-  // The snapshots zan-headless takes after the same keys: "answer" with part of the name typed,
-  // "menu" at the command menu.
-  void takeSnapshots() {
+  // The snapshots zan-headless takes after the same keys: "intro", "answer" with part of the name
+  // typed, "menu" at the command menu, and those `more` keys take there, with `settings`.
+  void takeSnapshots(const std::string& more = {}, const std::vector<std::string>& settings = {}) {
     std::string script = "{snap intro}xNor{snap answer}thland{Enter}";
     for (const std::string& figure : kFigures) script += figure + "{Enter}";
-    script += "{snap menu}";
+    script += "{snap menu}" + more;
     writeFile(dir_ / "keys.txt", script);
     Program run(
         Launch{{headless_, "--keys", (dir_ / "keys.txt").string(), "--out", (dir_ / "snapshots").string()},
-               window::environmentWith({}),
+               window::environmentWith(settings),
                (dir_ / "snapshots").string(),
                {},
                {},
@@ -534,14 +534,20 @@ long residentMegabytes(pid_t pid) {
 
 class WindowInterpreterTest : public WindowFaultsTest {
  protected:
-  // Starts zan with `body` as its interpreter script (it finds this test's directory in $DIR and
-  // writes its process id to $DIR/pid first), goes to the menu and enters the interpreter; the
-  // interpreter's process id.
-  pid_t enterInterpreter(const std::string& body) {
+  // The interpreter script with `body`, which first writes its process id to $DIR/pid.
+  fs::path writeInterpreter(const std::string& body) {
     const fs::path interpreter = dir_ / "interpreter.sh";
     writeFile(interpreter,
               "#!/bin/sh\necho $$ > \"$DIR/pid.tmp\"\nmv \"$DIR/pid.tmp\" \"$DIR/pid\"\n" + body);
     ::chmod(interpreter.c_str(), 0755);
+    return interpreter;
+  }
+
+  // Starts zan with `body` as its interpreter script (it finds this test's directory in $DIR and
+  // writes its process id to $DIR/pid first), goes to the menu and enters the interpreter; the
+  // interpreter's process id.
+  pid_t enterInterpreter(const std::string& body) {
+    const fs::path interpreter = writeInterpreter(body);
     window_.clear();
     fs::remove(dir_ / "pid");
     if (!startZan({"COMSPEC=" + interpreter.string(), "DIR=" + dir_.string()})) return 0;
@@ -644,16 +650,35 @@ TEST_F(WindowInterpreterTest, TheCloseButtonOrASignalEndsAFloodAndTheProgramAtOn
 }
 
 TEST_F(WindowInterpreterTest, TheResultsReturnWhenTheInterpreterExitsNotWhenItsJobsDo) {
-  takeSnapshots();
-  // The job outlives the terminal's hang-up and holds it open for six seconds.
-  const pid_t shell = enterInterpreter("(trap '' HUP; sleep 6) &\necho started\n");
+  // The job outlives the terminal's hang-up and holds it open long after the interpreter exits.
+  // (Ignored before the job starts: the hang-up can come before a job of its own could ignore it.)
+  const std::string body = "trap '' HUP\nsleep 600 &\necho $! > \"$DIR/job\"\necho started\n";
+  const fs::path headlessDir = dir_ / "headless";
+  fs::create_directory(headlessDir);
+  // The jobs left behind, ended with the test.
+  struct Jobs {
+    std::vector<pid_t> pids;
+    ~Jobs() {
+      for (const pid_t pid : pids) {
+        if (pid > 0) ::kill(pid, SIGKILL);
+      }
+    }
+  } jobs;
+  // The screen once the interpreter is over, as the headless run shows it.
+  takeSnapshots("D{Enter}{snap back}",
+                {"COMSPEC=" + writeInterpreter(body).string(), "DIR=" + headlessDir.string()});
+  jobs.pids.push_back(std::atoi(readFile(headlessDir / "job").c_str()));
+  const pid_t shell = enterInterpreter(body);
   ASSERT_GT(shell, 0);
-  const auto start = faults::Clock::now();
-  // The menu's keys are taken only once the results screen is back.
+  // The menu's keys are taken only once the results screen is back; before, they are the
+  // interpreter's.
+  ASSERT_TRUE(shows("back"));
+  const pid_t job = std::atoi(readFile(dir_ / "job").c_str());
+  jobs.pids.push_back(job);
+  EXPECT_TRUE(faults::isRunning(job)) << "the results came back only once the job had ended";
   type("q");
   key("Return");
   EXPECT_EQ(program_->waitFor(), 0);
-  EXPECT_LT(faults::Clock::now() - start, seconds(5)) << "zan waited for the job the interpreter left";
   expectOrderlyEnd();
 }
 

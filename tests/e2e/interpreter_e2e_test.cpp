@@ -85,15 +85,15 @@ class InterpreterEndTest : public ::testing::Test {
 };
 
 TEST_F(InterpreterEndTest, TheResultsReturnWhenTheInterpreterExitsNotWhenItsJobsDo) {
-  // The job keeps the interpreter's output open for six seconds after the interpreter has gone.
+  // The job keeps the interpreter's output open long after the interpreter has gone.
   const std::string comspec = interpreter(
-      "sleep 6 &\necho $! > \"$DIR/job.tmp\"\nmv \"$DIR/job.tmp\" \"$DIR/job\"\n"
+      "sleep 600 &\necho $! > \"$DIR/job.tmp\"\nmv \"$DIR/job.tmp\" \"$DIR/job\"\n"
       "echo started\n");
-  const auto start = Clock::now();
   Program run(launch(std::string(kToTheMenu) + "D{Enter}Q{Enter}", comspec));
-  ASSERT_GT(awaitPid("job"), 0);
+  const pid_t job = awaitPid("job");
+  ASSERT_GT(job, 0);
   ASSERT_EQ(run.waitFor(), 0) << readFile(dir_ / "stderr.txt");
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "the run waited for the job";
+  EXPECT_TRUE(faults::isRunning(job)) << "the run waited for the job";
 }
 
 TEST_F(InterpreterEndTest, AnInterpreterThatClosedItsOutputIsWaitedForAndASignalEndsIt) {

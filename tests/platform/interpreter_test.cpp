@@ -2,6 +2,7 @@
 #include "platform/posix/interpreter.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,13 +74,19 @@ TEST(InterpreterTest, RunsTheProgramAndShowsItsOutput) {
 
 TEST(InterpreterTest, ItsExitIsTheEndAndWhatItWroteBeforeIsShown) {
   // The job holds the output open long after the interpreter has gone; its later output is not shown.
-  const std::string script = scriptPath("(sleep 1; echo late; sleep 5) &\necho started\n");
+  const std::string job = scriptPath("");
+  const std::string script = scriptPath("(sleep 30; echo late) &\necho $! > " + job + "\necho started\n");
   Environment environment({"COMSPEC=" + script});
   CollectingConsole console;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::Exited);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_EQ(console.output, "started\n");
+  pid_t jobPid = 0;
+  std::ifstream(job) >> jobPid;
+  ASSERT_GT(jobPid, 0);
+  EXPECT_EQ(::kill(jobPid, 0), 0) << "the run waited for the job";
+  // The job and its sleep, in the interpreter's group.
+  const pid_t group = ::getpgid(jobPid);
+  if (group > 1) ::kill(-group, SIGKILL);
 }
 
 TEST(InterpreterTest, AMissingProgramCannotStart) {
