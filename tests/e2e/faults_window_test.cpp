@@ -124,15 +124,15 @@ class WindowFaultsTest : public ::testing::Test {
   std::vector<std::string> xEnvironment() const { return window::xClientEnvironment(server_->display()); }
 
   // The snapshots zan-headless takes after the same keys: "intro", "answer" with part of the name
-  // typed, "menu" at the command menu, and those `more` keys take there, with `settings`.
-  void takeSnapshots(const std::string& more = {}, const std::vector<std::string>& settings = {}) {
+  // typed, "menu" at the command menu (as it is again after a visit to the interpreter).
+  void takeSnapshots() {
     std::string script = "{snap intro}xNor{snap answer}thland{Enter}";
     for (const std::string& figure : kFigures) script += figure + "{Enter}";
-    script += "{snap menu}" + more;
+    script += "{snap menu}";
     writeFile(dir_ / "keys.txt", script);
     Program run(
         Launch{{headless_, "--keys", (dir_ / "keys.txt").string(), "--out", (dir_ / "snapshots").string()},
-               window::environmentWith(settings),
+               window::environmentWith({}),
                (dir_ / "snapshots").string(),
                {},
                {},
@@ -626,7 +626,8 @@ TEST_F(WindowInterpreterTest, AFloodKeepsMemoryFlatAndTheKeysReachTheInterpreter
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(readFile(dir_ / "line"), "got typed\n");
-  // The interpreter has exited: the results screen is back and takes the menu's keys.
+  // Once the interpreter has exited, the results screen is back and takes the menu's keys.
+  ASSERT_TRUE(shows("menu"));
   type("q");
   key("Return");
   expectOrderlyEnd();
@@ -653,29 +654,21 @@ TEST_F(WindowInterpreterTest, TheResultsReturnWhenTheInterpreterExitsNotWhenItsJ
   // The job outlives the terminal's hang-up and holds it open long after the interpreter exits.
   // (Ignored before the job starts: the hang-up can come before a job of its own could ignore it.)
   const std::string body = "trap '' HUP\nsleep 600 &\necho $! > \"$DIR/job\"\necho started\n";
-  const fs::path headlessDir = dir_ / "headless";
-  fs::create_directory(headlessDir);
-  // The jobs left behind, ended with the test.
-  struct Jobs {
-    std::vector<pid_t> pids;
-    ~Jobs() {
-      for (const pid_t pid : pids) {
-        if (pid > 0) ::kill(pid, SIGKILL);
-      }
+  // The job left behind, ended with the test.
+  struct Job {
+    pid_t pid = 0;
+    ~Job() {
+      if (pid > 0) ::kill(pid, SIGKILL);
     }
-  } jobs;
-  // The screen once the interpreter is over, as the headless run shows it.
-  takeSnapshots("D{Enter}{snap back}",
-                {"COMSPEC=" + writeInterpreter(body).string(), "DIR=" + headlessDir.string()});
-  jobs.pids.push_back(std::atoi(readFile(headlessDir / "job").c_str()));
+  } job;
+  takeSnapshots();
   const pid_t shell = enterInterpreter(body);
   ASSERT_GT(shell, 0);
-  // The menu's keys are taken only once the results screen is back; before, they are the
-  // interpreter's.
-  ASSERT_TRUE(shows("back"));
-  const pid_t job = std::atoi(readFile(dir_ / "job").c_str());
-  jobs.pids.push_back(job);
-  EXPECT_TRUE(faults::isRunning(job)) << "the results came back only once the job had ended";
+  // The menu's keys are taken only once the results screen is back (as it was before the
+  // interpreter); before, they are the interpreter's.
+  ASSERT_TRUE(shows("menu"));
+  job.pid = std::atoi(readFile(dir_ / "job").c_str());
+  EXPECT_TRUE(faults::isRunning(job.pid)) << "the results came back only once the job had ended";
   type("q");
   key("Return");
   EXPECT_EQ(program_->waitFor(), 0);

@@ -248,7 +248,9 @@ class TerminalPixelsTest : public ::testing::Test {
     }
     ASSERT_TRUE(type(kQuit));
     const auto ended = shown.waitFor(kScreenTimeout);
-    ASSERT_TRUE(ended.has_value()) << terminal.name << " did not close after \"Q\"" << said();
+    // (No status yet: zan still runs.)
+    ASSERT_TRUE(ended.has_value()) << terminal.name << " did not close after \"Q\"" << said()
+                                   << "; zan's status: " << readFile(statusFile);
     EXPECT_EQ(readFile(statusFile), "0\n") << said();
     EXPECT_EQ(readFile(directory_ + "/zan.err"), "");
 
