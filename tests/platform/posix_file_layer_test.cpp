@@ -4,17 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
 #include <linux/fs.h>
-#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +31,7 @@
 #include "platform/posix/printer.h"
 #include "platform/posix/replacement_file.h"
 #include "tests/support/scratch_files.h"
+#include "tests/support/unnamed_files.h"
 
 namespace zan::platform {
 namespace {
@@ -52,26 +49,6 @@ std::string allBytes() {
   return bytes + "\r\n\x1A\r\n";
 }
 
-// Makes the system refuse every unnamed file this process asks for (openat with O_TMPFILE) with
-// EOPNOTSUPP, as a file system that has none does; no file system here lacks them. False where
-// that cannot be arranged.
-bool refuseUnnamedFiles() {
-  constexpr uint32_t kFlagsArgument =
-      offsetof(seccomp_data, args[2]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsArgument),
-      // O_TMPFILE includes O_DIRECTORY; the bit of its own is what tells it.
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
-}
-
 // Runs `checks` in a child process that may make no unnamed files; what they found wrong (empty
 // when nothing), or nothing when the child could not be made so.
 std::optional<std::string> withoutUnnamedFiles(const std::function<std::string()>& checks) {
@@ -80,7 +57,7 @@ std::optional<std::string> withoutUnnamedFiles(const std::function<std::string()
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    if (!refuseUnnamedFiles()) ::_exit(2);
+    if (!testing::refuseUnnamedFiles()) ::_exit(2);
     const std::string wrong = checks();
     [[maybe_unused]] const ssize_t written = ::write(report[1], wrong.data(), wrong.size());
     ::_exit(0);
