@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +179,115 @@ TEST_F(PosixFileLayerTest, WithoutUnnamedFilesTheNewFileIsNamedFromTheStart) {
              "a second replacement failed");
     }
     expect(entries(dir) == std::vector<std::string>{"A.ZAN"}, "something was left beside the report");
+    return found;
+  });
+  if (!wrong) GTEST_SKIP() << "this system cannot be made to refuse unnamed files";
+  EXPECT_EQ(*wrong, "");
+}
+
+TEST_F(PosixFileLayerTest, ASaveRemovesWhatKilledSavesLeftAndNothingElse) {
+  // What a save killed before its rename leaves: a regular file under a name of the file layer's own.
+  const std::vector<std::string> leftovers = {".zan-0123abcd.tmp", ".zan-00000000.tmp", ".zan-ffffffff.tmp"};
+  // Names almost of that pattern, someone else's.
+  const std::vector<std::string> lookalikes = {
+      ".zan-0123ABCD.tmp",  ".zan-0123abc.tmp",  ".zan-0123abcde.tmp", ".zan-0123abcg.tmp",
+      ".zan-0123abcd.tmp~", ".zan-0123abcd.TMP", "zan-0123abcd.tmp",   "..zan-0123abcd.tmp",
+      ".zan-0123abcd.tm",   ".zan- 123abcd.tmp", ".zan-0123abcd",      "NORTHLAN.ZAN.tmp"};
+  for (const std::string& name : leftovers) writeFile(dir / name, "left behind");
+  for (const std::string& name : lookalikes) writeFile(dir / name, "someone's");
+  // The pattern's, but no regular files: a directory, a FIFO, symbolic links to a file, to a
+  // directory and to nothing.
+  fs::create_directory(dir / ".zan-d1d1d1d1.tmp");
+  ASSERT_EQ(::mkfifo((dir / ".zan-f1f0f1f0.tmp").c_str(), 0644), 0);
+  writeFile(dir / "TARGET", "target");
+  fs::create_directory(dir / "TARGET.DIR");
+  fs::create_symlink(dir / "TARGET", dir / ".zan-5e5e5e5e.tmp");
+  fs::create_directory_symlink(dir / "TARGET.DIR", dir / ".zan-5d5d5d5d.tmp");
+  fs::create_symlink(dir / "NOWHERE", dir / ".zan-50505050.tmp");
+  // A running save's, which holds it locked.
+  writeFile(dir / ".zan-10c6ed00.tmp", "a running save's");
+  std::vector<std::string> kept = lookalikes;
+  for (const char* name :
+       {".zan-d1d1d1d1.tmp", ".zan-f1f0f1f0.tmp", "TARGET", "TARGET.DIR", ".zan-5e5e5e5e.tmp",
+        ".zan-5d5d5d5d.tmp", ".zan-50505050.tmp", ".zan-10c6ed00.tmp", "A.ZAN"})
+    kept.emplace_back(name);
+  const int running = ::open((dir / ".zan-10c6ed00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+  const FileStatus status = save(dir / "A.ZAN", "report");
+  ::close(running);
+  ASSERT_EQ(status, FileStatus::Ok);
+  EXPECT_EQ(readFile(dir / "A.ZAN"), "report");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(dir), kept);
+  EXPECT_EQ(readFile(dir / ".zan-10c6ed00.tmp"), "a running save's");
+  EXPECT_EQ(readFile(dir / "TARGET"), "target");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / ".zan-f1f0f1f0.tmp")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / ".zan-5e5e5e5e.tmp")));
+}
+
+TEST_F(PosixFileLayerTest, ALeftoverThatCannotBeRemovedChangesNothingAboutTheSave) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const fs::path& leftover)> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"it is immutable",
+       [&](const fs::path& leftover) {
+         return makeImmutable(leftover) ? std::string() : "this file system cannot make a file immutable";
+       }},
+      {"it is a mount point",
+       [&](const fs::path& leftover) {
+         writeFile(dir / "ELSEWHERE", "mounted");
+         if (::mount((dir / "ELSEWHERE").c_str(), leftover.c_str(), nullptr, MS_BIND, nullptr) != 0)
+           return "cannot bind-mount here: " + std::string(std::strerror(errno));
+         mounts.push_back(leftover);
+         return std::string();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path sub = dir / "SUB";
+    fs::create_directory(sub);
+    const fs::path leftover = sub / ".zan-0badf00d.tmp";
+    writeFile(leftover, "left behind");
+    if (const std::string cannot = c.prepare(leftover); !cannot.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": " << cannot << "\n";
+      continue;
+    }
+    writeFile(sub / "A.ZAN", "old report");
+    EXPECT_EQ(save(sub / "A.ZAN", "new report"), FileStatus::Ok);
+    EXPECT_EQ(readFile(sub / "A.ZAN"), "new report");
+    EXPECT_EQ(entries(sub), (std::vector<std::string>{".zan-0badf00d.tmp", "A.ZAN"}));
+    for (const auto& mount : mounts) ::umount2(mount.c_str(), MNT_DETACH);
+    mounts.clear();
+    for (const auto& path : immutables) setImmutable(path, false);
+    immutables.clear();
+    fs::remove_all(sub);
+  }
+}
+
+TEST_F(PosixFileLayerTest, ANewFileNamedFromTheStartIsLockedAndOtherSavesLeaveIt) {
+  const std::optional<std::string> wrong = withoutUnnamedFiles([&] {
+    std::string found;
+    const auto expect = [&](bool holds, const char* what) {
+      if (!holds) found += std::string(what) + "; ";
+    };
+    OpenedFile running = files.openForReplacement((dir / "A.ZAN").string());
+    if (running.status != FileStatus::Ok) return std::string("the replacement was not opened");
+    expect(running.file->write("first") == FileStatus::Ok, "the write failed");
+    const std::vector<std::string> named = entries(dir);
+    if (named.size() != 1) return std::string("no temporary file");
+    const int probe = ::open((dir / named.front()).c_str(), O_RDONLY | O_CLOEXEC);
+    expect(probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK, "it is not locked");
+    ::close(probe);
+    expect(save(dir / "B.ZAN", "second") == FileStatus::Ok, "the second save failed");
+    expect(entries(dir) == std::vector<std::string>{named.front(), "B.ZAN"}, "the running save's file went");
+    expect(running.file->finish() == FileStatus::Ok, "finishing failed");
+    expect(entries(dir) == std::vector<std::string>{"A.ZAN", "B.ZAN"},
+           "something was left beside the reports");
+    expect(readFile(dir / "A.ZAN") == "first", "the first report is wrong");
     return found;
   });
   if (!wrong) GTEST_SKIP() << "this system cannot be made to refuse unnamed files";
