@@ -2,18 +2,23 @@
 // complete and durable, and then at once takes the old file's place.
 #include "platform/posix/replacement_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
@@ -31,21 +36,90 @@ class TemporaryNames {
  public:
   std::string next() {
     char name[24];
-    std::snprintf(name, sizeof name, ".zan-%08x.tmp", static_cast<unsigned>(random_()));
+    std::snprintf(name, sizeof name, "%s%08x%s", kPrefix.data(), static_cast<unsigned>(random_()),
+                  kSuffix.data());
     return name;
   }
 
+  // True for exactly the names `next` gives.
+  static bool isOne(std::string_view name) {
+    if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix))
+      return false;
+    const std::string_view digits = name.substr(kPrefix.size(), kDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  }
+
  private:
+  static constexpr std::string_view kPrefix = ".zan-";
+  static constexpr size_t kDigits = 8;
+  static constexpr std::string_view kSuffix = ".tmp";
+
   std::mt19937 random_{std::random_device{}()};
 };
+
+bool isSameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// A second descriptor of the new file `file`, holding a lock on it that marks it as a running
+// save's own (see removeLeftovers); none with errno set when it cannot be had (EWOULDBLOCK:
+// another save holds the file, which it took for a leftover). Where the file system keeps no locks
+// the save goes on without one: no other save can lock the file to remove it either.
+OwnedFd lockAsOwn(int file) {
+  OwnedFd lock(::fcntl(file, F_DUPFD_CLOEXEC, 0));
+  if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    lock.reset();
+    errno = EWOULDBLOCK;
+  }
+  return lock;
+}
+
+// Removes `name` from `directory` when it is a regular file that no running save holds: what a
+// save killed while its new file had a name left behind. Anything that fails leaves it be.
+void removeIfLeftover(int directory, const char* name) {
+  struct stat named {};
+  // Only a regular file is opened: opening a device or a FIFO may do something of its own.
+  if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  // For writing, which a lock on a network file system wants; nothing is written.
+  const OwnedFd file(::openat(directory, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  // The lock may have been had only because its save put the file in place and let go of it, or
+  // the name may now be another file's: the name must still be the locked file's.
+  struct stat locked {};
+  if (::fstat(file.get(), &locked) != 0 || !isSameFile(locked, named)) return;
+  if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !isSameFile(locked, named)) return;
+  ::unlinkat(directory, name, 0);
+}
+
+// Removes the temporary files in `directory` that saves killed before their end left there: those
+// named as the file layer names them that no running save holds locked. A running save holds the
+// lock from before its new file has a name (or, for a file named from the start, makes sure the
+// name is still the file's once locked) until the name is gone, so it never loses the file.
+void removeLeftovers(int directory) {
+  OwnedFd listed(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed.get()), &::closedir);
+  if (!entries) return;
+  listed.release();
+  // Collected first: removing entries while the directory is read could skip some.
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (TemporaryNames::isOne(entry->d_name)) candidates.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : candidates) removeIfLeftover(directory, name.c_str());
+}
 
 class ReplacementFile final : public OutputFile {
  public:
   // `temporaryName` is the new file's name in `directory`; empty while it has none (it was made
-  // unnamed, and is linked into the directory only by `finish`).
-  ReplacementFile(OwnedFd directory, OwnedFd file, std::string temporaryName, std::string targetName)
+  // unnamed, and is linked into the directory only by `finish`). `lock` is from lockAsOwn.
+  ReplacementFile(OwnedFd directory, OwnedFd file, OwnedFd lock, std::string temporaryName,
+                  std::string targetName)
       : directory_(std::move(directory)),
         file_(std::move(file)),
+        lock_(std::move(lock)),
         temporaryName_(std::move(temporaryName)),
         targetName_(std::move(targetName)) {}
   ReplacementFile(const ReplacementFile&) = delete;
@@ -62,8 +136,8 @@ class ReplacementFile final : public OutputFile {
     if (!file_) return FileStatus::DeviceIoError;
     // EINVAL: the file system keeps nothing it could sync.
     if (::fsync(file_.get()) != 0 && errno != EINVAL) return fail(errno);
-    // From the name given here to the rename a kill would leave the file behind: a few system
-    // calls, after all the writing and syncing are done.
+    // From the name given here to the rename a kill would leave the file behind, for the next
+    // save in the directory to remove: a few system calls, after all the writing and syncing.
     if (temporaryName_.empty()) {
       if (const FileStatus named = giveName(); named != FileStatus::Ok) {
         abandon();
@@ -75,8 +149,10 @@ class ReplacementFile final : public OutputFile {
       return fail(errno);
     }
     temporaryName_.clear();
+    lock_.reset();
     // The new file is in place whatever this says; it only makes the rename itself durable.
     ::fsync(directory_.get());
+    removeLeftovers(directory_.get());
     return FileStatus::Ok;
   }
 
@@ -116,10 +192,14 @@ class ReplacementFile final : public OutputFile {
     file_.reset();
     if (!temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
+    lock_.reset();
   }
 
   OwnedFd directory_;
   OwnedFd file_;
+  // Holds the lock on the new file while it may have a name: past the close of `file_`, which
+  // `finish` makes before the rename to learn its outcome.
+  OwnedFd lock_;
   std::string temporaryName_;
   std::string targetName_;
 };
@@ -209,14 +289,18 @@ OpenedFile openReplacementFile(const std::string& path) {
         ::openat(directory.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!probe) return {nullptr, diskStatus(errno)};
   }
-  const auto opened = [&](OwnedFd file, std::string temporary) {
+  const auto opened = [&](OwnedFd file, OwnedFd lock, std::string temporary) {
     if (replacesRegularFile) takeOverAttributes(file.get(), old);
-    return OpenedFile{
-        std::make_unique<ReplacementFile>(std::move(directory), std::move(file), std::move(temporary), name),
-        FileStatus::Ok};
+    return OpenedFile{std::make_unique<ReplacementFile>(std::move(directory), std::move(file),
+                                                        std::move(lock), std::move(temporary), name),
+                      FileStatus::Ok};
   };
 
-  if (OwnedFd unnamed = openUnnamedFile(directory.get())) return opened(std::move(unnamed), {});
+  if (OwnedFd unnamed = openUnnamedFile(directory.get())) {
+    OwnedFd lock = lockAsOwn(unnamed.get());
+    if (!lock) return {nullptr, diskStatus(errno)};
+    return opened(std::move(unnamed), std::move(lock), {});
+  }
   if (!lacksUnnamedFiles(errno)) return {nullptr, diskStatus(errno)};
 
   // Where the file system has no unnamed files, the new file is named from the start.
@@ -227,7 +311,22 @@ OpenedFile openReplacementFile(const std::string& path) {
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kOrdinaryMode));
     if (!file && errno == EEXIST) continue;
     if (!file) return {nullptr, diskStatus(errno)};
-    return opened(std::move(file), std::move(temporary));
+    // Until it is locked, another save may take the file for a leftover and remove it: then
+    // another name is tried.
+    OwnedFd lock = lockAsOwn(file.get());
+    if (!lock && errno == EWOULDBLOCK) continue;
+    if (!lock) {
+      const int error = errno;
+      ::unlinkat(directory.get(), temporary.c_str(), 0);
+      return {nullptr, diskStatus(error)};
+    }
+    struct stat made {};
+    struct stat named {};
+    if (::fstat(file.get(), &made) != 0 ||
+        ::fstatat(directory.get(), temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !isSameFile(made, named))
+      continue;
+    return opened(std::move(file), std::move(lock), std::move(temporary));
   }
   return {nullptr, FileStatus::TooManyFiles};
 }

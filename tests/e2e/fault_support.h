@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/unnamed_files.h"
+
 namespace zan::testing::faults {
 
 using Clock = std::chrono::steady_clock;
@@ -59,6 +61,9 @@ struct Launch {
   /// it runs on, still traced, to its end. Where it cannot be held, it ends at once with status 125.
   /// LeakSanitizer cannot look at a traced program, so a held program's leak check is off.
   bool heldAtSystemCalls = false;
+  /// Refused every unnamed file it asks for, as on a file system that has none (see
+  /// refuseUnnamedFiles). Where that cannot be arranged, it ends at once with status 125.
+  bool withoutUnnamedFiles = false;
 };
 
 /// A program started for a test: standard input from /dev/null, SIGTERM, SIGHUP, SIGINT, SIGPIPE
@@ -100,6 +105,7 @@ class Program {
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (launch.withoutUnnamedFiles && !refuseUnnamedFiles()) ::_exit(125);
       if (launch.heldAtSystemCalls && !traceMe()) ::_exit(125);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -184,6 +190,18 @@ class Program {
   /// False when it ended first, or is not held.
   bool stepCalls(int count = 1) {
     for (int made = 0; made < count; ++made) {
+      if (!toNextCallExit()) return false;
+    }
+    return true;
+  }
+
+  /// For a held program: lets it go on a system call at a time until `reached()` holds (looked at
+  /// before each call, the first time at once), and holds it there. False when it ended first, or
+  /// is not held.
+  template <typename Reached>
+  bool stepCallsUntil(Reached reached) {
+    if (!held_) return false;
+    while (!reached()) {
       if (!toNextCallExit()) return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -599,6 +600,121 @@ TEST_F(FaultsTest, AKillAtAnyMomentOfASaveLeavesTheEarlierReportOrTheWholeNewOne
   EXPECT_GT(keptEarlier, 0);
   EXPECT_GT(hadNew, 0);
   EXPECT_LE(leftBehind, kSaves * kNamedCallsPerSave);
+}
+
+// ---- what killed saves leave ----------------------------------------------------------------------
+
+const std::string kOneSave = std::string("xNorthland{Enter}") + kFigures + "W{Enter}{Shift}Q{Enter}";
+
+// Whether a held save's new file, which has the name `file`, is far enough along.
+using NewFileReached = std::function<bool(const fs::path& file)>;
+const NewFileReached kOnceNamed = [](const fs::path&) { return true; };
+const NewFileReached kPartWritten = [](const fs::path& file) {
+  std::error_code error;
+  return fs::file_size(file, error) > 0 && !error;
+};
+
+class LeftoverFaultsTest : public FaultsTest {
+ protected:
+  void TearDown() override {
+    save_.reset();
+    FaultsTest::TearDown();
+  }
+
+  // Starts kOneSave held, in an empty work_ but for an earlier report, its new file unnamed until
+  // complete or named from the start; and lets it go on until that file has a name and is as far
+  // as `reached` says. The name; empty when it ended first.
+  std::string startSaveUntilNamed(bool namedFromTheStart, const NewFileReached& reached) {
+    fs::remove_all(work_);
+    fs::create_directory(work_);
+    writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+    Launch launch = held(kOneSave);
+    launch.withoutUnnamedFiles = namedFromTheStart;
+    save_ = std::make_unique<Program>(launch);
+    std::vector<std::string> named;
+    const bool ready = save_->stepCallsUntil([&] {
+      named = faults::temporaryFiles(work_);
+      return named.size() == 1 && reached(work_ / named.front());
+    });
+    return ready ? named.front() : std::string();
+  }
+
+  // The held save.
+  std::unique_ptr<Program> save_;
+};
+
+TEST_F(LeftoverFaultsTest, WhatASaveKilledWhileItsNewFileHadANameLeftIsRemovedByTheNextSave) {
+  struct Moment {
+    const char* what;
+    bool namedFromTheStart;
+    NewFileReached reached;
+  };
+  const std::vector<Moment> moments = {
+      {"between the link that names the complete file and the rename", false, kOnceNamed},
+      {"named from the start, just made", true, kOnceNamed},
+      {"named from the start, part written", true, kPartWritten},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    const std::string named = startSaveUntilNamed(moment.namedFromTheStart, moment.reached);
+    ASSERT_FALSE(named.empty()) << "it ended first, status " << save_->waitFor().value_or(-1);
+    save_->signal(SIGKILL);
+    ASSERT_EQ(save_->waitFor(), 128 + SIGKILL);
+    ASSERT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{named});
+    if (!moment.namedFromTheStart) {
+      EXPECT_EQ(readFile(work_ / named), northlandReport());
+    }
+    EXPECT_EQ(readFile(work_ / "NORTHLAN.ZAN"), kEarlierReport);
+
+    EXPECT_EQ(runToEnd(headless(kOneSave)), 0) << standardError();
+    EXPECT_EQ(readFile(work_ / "NORTHLAN.ZAN"), northlandReport());
+    EXPECT_EQ(entries(work_), std::vector<std::string>{"NORTHLAN.ZAN"});
+  }
+}
+
+TEST_F(LeftoverFaultsTest, ASaveLeavesTheNewFileOfASaveStillRunningInTheSameFolderAlone) {
+  // A second save runs to its end at each step of the first from the moment its new file has a
+  // name (once it holds part of the report, where it is named from the start) to its rename.
+  struct Case {
+    const char* what;
+    bool namedFromTheStart;
+  };
+  for (const Case& c : {Case{"unnamed until complete", false}, Case{"named from the start", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string named =
+        startSaveUntilNamed(c.namedFromTheStart, c.namedFromTheStart ? kPartWritten : kOnceNamed);
+    ASSERT_FALSE(named.empty()) << "it ended first, status " << save_->waitFor().value_or(-1);
+    int strikes = 0;
+    while (faults::temporaryFiles(work_) == std::vector<std::string>{named}) {
+      SCOPED_TRACE("second save " + std::to_string(strikes));
+      fs::remove(work_ / "NORTHLAN.ZAN");
+      ASSERT_EQ(runToEnd(headless(kOneSave)), 0) << standardError();
+      ASSERT_EQ(readFile(work_ / "NORTHLAN.ZAN"), northlandReport());
+      ASSERT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{named})
+          << "the running save's new file was removed";
+      ++strikes;
+      ASSERT_TRUE(save_->stepCalls()) << "it ended before its rename";
+    }
+    // It was renamed over the second save's report, which it replaced as any other.
+    EXPECT_EQ(save_->waitFor(), 0) << standardError();
+    EXPECT_EQ(readFile(work_ / "NORTHLAN.ZAN"), northlandReport());
+    EXPECT_EQ(entries(work_), std::vector<std::string>{"NORTHLAN.ZAN"});
+    std::cout << "[          ] " << c.what << ": a second save at " << strikes << " steps\n";
+    // The link, and the close before the rename, at least.
+    EXPECT_GE(strikes, 2);
+  }
+}
+
+TEST_F(LeftoverFaultsTest, ANewFileNamedFromTheStartThatAnotherSaveRemovesBeforeItIsLockedIsMadeAgain) {
+  // Just made, it is not locked yet: the second save takes it for a leftover.
+  ASSERT_FALSE(startSaveUntilNamed(true, kOnceNamed).empty())
+      << "it ended first, status " << save_->waitFor().value_or(-1);
+  EXPECT_EQ(runToEnd(headless(kOneSave)), 0) << standardError();
+  ASSERT_EQ(faults::temporaryFiles(work_), std::vector<std::string>{}) << "nothing was removed";
+  writeFile(work_ / "NORTHLAN.ZAN", kEarlierReport);
+  EXPECT_EQ(save_->waitFor(), 0) << standardError();
+  EXPECT_EQ(readFile(work_ / "NORTHLAN.ZAN"), northlandReport());
+  EXPECT_EQ(entries(work_), std::vector<std::string>{"NORTHLAN.ZAN"});
 }
 
 }  // namespace

@@ -4,17 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
 #include <linux/fs.h>
-#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +33,7 @@
 #include "platform/posix/printer.h"
 #include "platform/posix/replacement_file.h"
 #include "tests/support/scratch_files.h"
+#include "tests/support/unnamed_files.h"
 
 namespace zan::platform {
 namespace {
@@ -52,26 +51,6 @@ std::string allBytes() {
   return bytes + "\r\n\x1A\r\n";
 }
 
-// Makes the system refuse every unnamed file this process asks for (openat with O_TMPFILE) with
-// EOPNOTSUPP, as a file system that has none does; no file system here lacks them. False where
-// that cannot be arranged.
-bool refuseUnnamedFiles() {
-  constexpr uint32_t kFlagsArgument =
-      offsetof(seccomp_data, args[2]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsArgument),
-      // O_TMPFILE includes O_DIRECTORY; the bit of its own is what tells it.
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
-}
-
 // Runs `checks` in a child process that may make no unnamed files; what they found wrong (empty
 // when nothing), or nothing when the child could not be made so.
 std::optional<std::string> withoutUnnamedFiles(const std::function<std::string()>& checks) {
@@ -80,7 +59,7 @@ std::optional<std::string> withoutUnnamedFiles(const std::function<std::string()
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    if (!refuseUnnamedFiles()) ::_exit(2);
+    if (!testing::refuseUnnamedFiles()) ::_exit(2);
     const std::string wrong = checks();
     [[maybe_unused]] const ssize_t written = ::write(report[1], wrong.data(), wrong.size());
     ::_exit(0);
@@ -200,6 +179,115 @@ TEST_F(PosixFileLayerTest, WithoutUnnamedFilesTheNewFileIsNamedFromTheStart) {
              "a second replacement failed");
     }
     expect(entries(dir) == std::vector<std::string>{"A.ZAN"}, "something was left beside the report");
+    return found;
+  });
+  if (!wrong) GTEST_SKIP() << "this system cannot be made to refuse unnamed files";
+  EXPECT_EQ(*wrong, "");
+}
+
+TEST_F(PosixFileLayerTest, ASaveRemovesWhatKilledSavesLeftAndNothingElse) {
+  // What a save killed before its rename leaves: a regular file under a name of the file layer's own.
+  const std::vector<std::string> leftovers = {".zan-0123abcd.tmp", ".zan-00000000.tmp", ".zan-ffffffff.tmp"};
+  // Names almost of that pattern, someone else's.
+  const std::vector<std::string> lookalikes = {
+      ".zan-0123ABCD.tmp",  ".zan-0123abc.tmp",  ".zan-0123abcde.tmp", ".zan-0123abcg.tmp",
+      ".zan-0123abcd.tmp~", ".zan-0123abcd.TMP", "zan-0123abcd.tmp",   "..zan-0123abcd.tmp",
+      ".zan-0123abcd.tm",   ".zan- 123abcd.tmp", ".zan-0123abcd",      "NORTHLAN.ZAN.tmp"};
+  for (const std::string& name : leftovers) writeFile(dir / name, "left behind");
+  for (const std::string& name : lookalikes) writeFile(dir / name, "someone's");
+  // The pattern's, but no regular files: a directory, a FIFO, symbolic links to a file, to a
+  // directory and to nothing.
+  fs::create_directory(dir / ".zan-d1d1d1d1.tmp");
+  ASSERT_EQ(::mkfifo((dir / ".zan-f1f0f1f0.tmp").c_str(), 0644), 0);
+  writeFile(dir / "TARGET", "target");
+  fs::create_directory(dir / "TARGET.DIR");
+  fs::create_symlink(dir / "TARGET", dir / ".zan-5e5e5e5e.tmp");
+  fs::create_directory_symlink(dir / "TARGET.DIR", dir / ".zan-5d5d5d5d.tmp");
+  fs::create_symlink(dir / "NOWHERE", dir / ".zan-50505050.tmp");
+  // A running save's, which holds it locked.
+  writeFile(dir / ".zan-10c6ed00.tmp", "a running save's");
+  std::vector<std::string> kept = lookalikes;
+  for (const char* name :
+       {".zan-d1d1d1d1.tmp", ".zan-f1f0f1f0.tmp", "TARGET", "TARGET.DIR", ".zan-5e5e5e5e.tmp",
+        ".zan-5d5d5d5d.tmp", ".zan-50505050.tmp", ".zan-10c6ed00.tmp", "A.ZAN"})
+    kept.emplace_back(name);
+  const int running = ::open((dir / ".zan-10c6ed00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+  const FileStatus status = save(dir / "A.ZAN", "report");
+  ::close(running);
+  ASSERT_EQ(status, FileStatus::Ok);
+  EXPECT_EQ(readFile(dir / "A.ZAN"), "report");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(dir), kept);
+  EXPECT_EQ(readFile(dir / ".zan-10c6ed00.tmp"), "a running save's");
+  EXPECT_EQ(readFile(dir / "TARGET"), "target");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / ".zan-f1f0f1f0.tmp")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / ".zan-5e5e5e5e.tmp")));
+}
+
+TEST_F(PosixFileLayerTest, ALeftoverThatCannotBeRemovedChangesNothingAboutTheSave) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const fs::path& leftover)> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"it is immutable",
+       [&](const fs::path& leftover) {
+         return makeImmutable(leftover) ? std::string() : "this file system cannot make a file immutable";
+       }},
+      {"it is a mount point",
+       [&](const fs::path& leftover) {
+         writeFile(dir / "ELSEWHERE", "mounted");
+         if (::mount((dir / "ELSEWHERE").c_str(), leftover.c_str(), nullptr, MS_BIND, nullptr) != 0)
+           return "cannot bind-mount here: " + std::string(std::strerror(errno));
+         mounts.push_back(leftover);
+         return std::string();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path sub = dir / "SUB";
+    fs::create_directory(sub);
+    const fs::path leftover = sub / ".zan-0badf00d.tmp";
+    writeFile(leftover, "left behind");
+    if (const std::string cannot = c.prepare(leftover); !cannot.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": " << cannot << "\n";
+      continue;
+    }
+    writeFile(sub / "A.ZAN", "old report");
+    EXPECT_EQ(save(sub / "A.ZAN", "new report"), FileStatus::Ok);
+    EXPECT_EQ(readFile(sub / "A.ZAN"), "new report");
+    EXPECT_EQ(entries(sub), (std::vector<std::string>{".zan-0badf00d.tmp", "A.ZAN"}));
+    for (const auto& mount : mounts) ::umount2(mount.c_str(), MNT_DETACH);
+    mounts.clear();
+    for (const auto& path : immutables) setImmutable(path, false);
+    immutables.clear();
+    fs::remove_all(sub);
+  }
+}
+
+TEST_F(PosixFileLayerTest, ANewFileNamedFromTheStartIsLockedAndOtherSavesLeaveIt) {
+  const std::optional<std::string> wrong = withoutUnnamedFiles([&] {
+    std::string found;
+    const auto expect = [&](bool holds, const char* what) {
+      if (!holds) found += std::string(what) + "; ";
+    };
+    OpenedFile running = files.openForReplacement((dir / "A.ZAN").string());
+    if (running.status != FileStatus::Ok) return std::string("the replacement was not opened");
+    expect(running.file->write("first") == FileStatus::Ok, "the write failed");
+    const std::vector<std::string> named = entries(dir);
+    if (named.size() != 1) return std::string("no temporary file");
+    const int probe = ::open((dir / named.front()).c_str(), O_RDONLY | O_CLOEXEC);
+    expect(probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK, "it is not locked");
+    ::close(probe);
+    expect(save(dir / "B.ZAN", "second") == FileStatus::Ok, "the second save failed");
+    expect(entries(dir) == std::vector<std::string>{named.front(), "B.ZAN"}, "the running save's file went");
+    expect(running.file->finish() == FileStatus::Ok, "finishing failed");
+    expect(entries(dir) == std::vector<std::string>{"A.ZAN", "B.ZAN"},
+           "something was left beside the reports");
+    expect(readFile(dir / "A.ZAN") == "first", "the first report is wrong");
     return found;
   });
   if (!wrong) GTEST_SKIP() << "this system cannot be made to refuse unnamed files";
