@@ -18,11 +18,12 @@ build: deps-run
 	cmake --preset run
 	cmake --build --preset run
 
-# The everyday loop: the development build and its tests, in seconds.
+# The everyday loop: the development build and its tests, as many at a time as the machine has
+# cores; the tests labelled slow (they wait out a real timeout) are left to `make test`.
 check: deps-test
 	cmake --preset dev
 	cmake --build --preset dev
-	ctest --preset dev
+	ctest --preset dev --parallel $$(nproc)
 
 test: deps-test
 	cmake --preset ci
