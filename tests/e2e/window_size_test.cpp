@@ -44,16 +44,20 @@ class WindowSizeTest : public ::testing::Test {
   }
 
   // A screen of `width` x `height` with a window manager, and zan started on it with `arguments`;
-  // false when the window never appeared.
-  bool start(int width, int height, const std::vector<std::string>& arguments = {}) {
+  // a failure says which step failed.
+  ::testing::AssertionResult start(int width, int height, const std::vector<std::string>& arguments = {}) {
     zan_process_.reset();
     manager_.reset();
     server_.reset();
     server_ = std::make_unique<VirtualDisplay>(*findProgram("Xvfb"), width, height);
-    if (server_->display().empty()) return false;  // all of :40 to :79 are taken
+    if (server_->display().empty())
+      return ::testing::AssertionFailure() << "no X server could be started on :40 to :79";
     manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{*findProgram("openbox")},
                                               xClientEnvironment(server_->display()));
-    if (!awaitWindowManager()) return false;
+    if (!awaitWindowManager()) {
+      return ::testing::AssertionFailure() << "the window manager did not take " << server_->display()
+                                           << (manager_->status() ? " (it ended)" : "");
+    }
     std::vector<std::string> argv = {zan_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     zan_process_ = std::make_unique<ChildProcess>(
@@ -64,7 +68,11 @@ class WindowSizeTest : public ::testing::Test {
         std::string{}, directory_ + "/zan.err");
     window_ = findWindow(*findProgram("xdotool"), server_->display(), seconds(30),
                          [this] { return !zan_process_->status(); });
-    return !window_.empty();
+    if (!window_.empty()) return ::testing::AssertionSuccess();
+    const auto status = zan_process_->status();
+    return ::testing::AssertionFailure() << "no window of zan appeared on " << server_->display() << "; zan "
+                                         << (status ? "ended with " + std::to_string(*status) : "still runs")
+                                         << " and said: " << readFile(directory_ + "/zan.err");
   }
 
   static std::string readFile(const std::string& path) {
@@ -152,7 +160,7 @@ TEST_F(WindowSizeTest, OpensAtTheLargestWholeScaleTheScreenHasRoomForAndKeepsIts
   };
   for (const Case& c : {Case{1600, 1200, 2}, Case{2560, 1600, 3}, Case{3840, 2160, 4}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    ASSERT_TRUE(start(c.width, c.height)) << server_->display() << ": " << readFile(directory_ + "/zan.err");
+    ASSERT_TRUE(start(c.width, c.height));
     const Geometry opened = awaitGeometry({640 * c.scale, 480 * c.scale});
     EXPECT_EQ(opened.width, 640 * c.scale);
     EXPECT_EQ(opened.height, 480 * c.scale);
