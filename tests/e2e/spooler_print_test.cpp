@@ -347,6 +347,10 @@ class PrintDaemonTest : public SpoolerPrintTest {
     SpoolerPrintTest::SetUp();
     if (HasFatalFailure()) return;
     if (::geteuid() != 0) GTEST_SKIP() << "the print daemon and its PDF printer need root";
+    if (!othersCanReach(dir_)) {
+      GTEST_SKIP() << "the PDF printer, run as another user, cannot pass through the directories above "
+                   << dir_;
+    }
     for (const char* needed : {kDaemon, kAdmin, kLp, kPdfBackend, kPdfModel, kPdfToText, kPdfToImage}) {
       if (!fs::exists(needed)) {
         GTEST_SKIP() << needed << " is missing: install cups, printer-driver-cups-pdf and poppler-utils";

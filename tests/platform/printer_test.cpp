@@ -251,6 +251,8 @@ TEST_F(PrinterTest, AFifoThatTakesNoByteIsNotReadyButASlowOneIsWaitedFor) {
 TEST_F(PrinterTest, AFifoThisProgramMayNotReadIsLookedAtForAReaderNowAndThen) {
   // Its open cannot be ended by a reader of the program's own, so it is tried again and again.
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  if (!testing::othersCanReach(dir))
+    GTEST_SKIP() << "another user cannot pass through the directories above " << dir;
   constexpr uid_t kNobody = 65534;
   fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
   const fs::path fifo = makeFifo("lp");

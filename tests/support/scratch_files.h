@@ -185,6 +185,19 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+/// Whether users other than the owner may pass through every directory above `path`, as a program
+/// run as another user must to reach it. A TMPDIR made by `mktemp -d` is closed to them.
+inline bool othersCanReach(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path above = std::filesystem::canonical(path, error).parent_path();
+  if (error) return false;
+  for (;; above = above.parent_path()) {
+    struct stat status {};
+    if (::stat(above.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    if (above == above.root_path()) return true;
+  }
+}
+
 /// A chain of directories below `base` whose path is longer than one path may be (PATH_MAX), made a
 /// step at a time with mkdir and chdir, the only way there, and removed with all the test left in it.
 /// While it lives it is the process's current directory; afterwards the process is back where it was.
