@@ -81,7 +81,7 @@ async function main() {
   fs.writeFileSync(path.join(referenceDir, 'index.html'), kReference);
   const server = await servePage(pageDir);
   const reference = await servePage(referenceDir);
-  const browser = await launchChromium();
+  const browser = await launchChromium(referenceDir);
   try {
     // One navigation first, so both pages meet a warmed-up browser.
     await measure(browser, reference.url);

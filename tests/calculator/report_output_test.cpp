@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 using testing::entries;
 using testing::raised;
 using testing::readFile;
+using testing::ScratchDirectory;
 using testing::setImmutable;
 using testing::writeFile;
 
@@ -49,17 +50,13 @@ const std::string kOldReport = "the old report\r\n";
 class ReportOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zan-report-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty()) << "no scratch directory";
     previous = fs::current_path();
     fs::current_path(dir);
   }
   void TearDown() override {
     fs::current_path(previous);
     for (const auto& path : immutables) setImmutable(path, false);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
   fs::path report() const { return dir / "NORTHLAN.ZAN"; }
   // Saving fails with `message`; then the old report is as it was.
@@ -81,7 +78,8 @@ class ReportOutputTest : public ::testing::Test {
     return true;
   }
 
-  fs::path dir;
+  ScratchDirectory scratch{"zan-report"};
+  const fs::path dir = scratch.path();
   fs::path previous;
   std::vector<fs::path> immutables;
   EmpireFigures figures = testing::northlandFigures();

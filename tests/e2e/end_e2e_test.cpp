@@ -10,6 +10,7 @@
 
 #include "tests/e2e/headless_run.h"
 #include "tests/support/northland.h"
+#include "tests/support/scratch_files.h"
 
 namespace zan::testing {
 namespace {
@@ -57,8 +58,9 @@ TEST(EndEndToEndTest, ABreakPressedAtTheIntroActsAtTheFirstAnswer) {
 }
 
 TEST(EndEndToEndTest, TheCommandShellComesBackToTheResults) {
-  const std::string directory = ::testing::TempDir();
-  const std::string interpreter = script(directory, "echo 'hello from the shell'\nexit 3\n");
+  const ScratchDirectory scratch("zan-shell");
+  ASSERT_FALSE(scratch.path().empty()) << "no scratch directory";
+  const std::string interpreter = script(scratch.path(), "echo 'hello from the shell'\nexit 3\n");
   const HeadlessRun run = runHeadless(
       std::string("xNorthland{Enter}") + kFigures + "a,b{Enter}zz{Enter}D{Enter}{snap back}Q{Enter}",
       {"COMSPEC=" + interpreter});

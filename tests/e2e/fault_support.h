@@ -479,15 +479,6 @@ class FullFifo {
   size_t fillerBytes_ = 0;
 };
 
-/// A new empty directory under the test's temporary directory.
-inline std::filesystem::path makeScratchDirectory(const std::string& stem) {
-  std::string pattern = ::testing::TempDir();
-  if (pattern.empty() || pattern.back() != '/') pattern += '/';
-  pattern += stem + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 /// The names in `directory` that are the file layer's temporary files.
 inline std::vector<std::string> temporaryFiles(const std::filesystem::path& directory) {
   std::vector<std::string> found;

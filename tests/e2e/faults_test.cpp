@@ -55,7 +55,7 @@ class FaultsTest : public ::testing::Test {
     const char* program = std::getenv("ZAN_HEADLESS");
     ASSERT_NE(program, nullptr) << "ZAN_HEADLESS names zan-headless";
     headless_ = program;
-    dir_ = faults::makeScratchDirectory("zan-faults");
+    dir_ = scratch_.path();
     ASSERT_FALSE(dir_.empty());
     out_ = dir_ / "out";
     work_ = dir_ / "work";
@@ -66,8 +66,6 @@ class FaultsTest : public ::testing::Test {
     for (const auto& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
     for (const auto& path : immutables_) setImmutable(path, false);
     for (const auto& path : appendOnly_) setInodeFlag(path, FS_APPEND_FL, false);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // zan-headless playing `script` in `work_` (or `directory`), snapshots in `out_`.
@@ -123,6 +121,7 @@ class FaultsTest : public ::testing::Test {
   HeadlessRun snapshots() const { return {0, {}, {}, out_.string()}; }
 
   std::string headless_;
+  ScratchDirectory scratch_{"zan-faults"};
   fs::path dir_;
   fs::path out_;
   fs::path work_;

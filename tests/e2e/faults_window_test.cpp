@@ -106,7 +106,7 @@ class WindowFaultsTest : public ::testing::Test {
     headless_ = std::getenv("ZAN_HEADLESS");
     xdotool_ = *findProgram("xdotool");
     import_ = *findProgram("import");
-    dir_ = faults::makeScratchDirectory("zan-window-faults");
+    dir_ = scratch_.path();
     ASSERT_FALSE(dir_.empty());
     work_ = dir_ / "work";
     fs::create_directory(work_);
@@ -117,8 +117,6 @@ class WindowFaultsTest : public ::testing::Test {
   void TearDown() override {
     program_.reset();
     server_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::vector<std::string> xEnvironment() const { return window::xClientEnvironment(server_->display()); }
@@ -228,6 +226,7 @@ class WindowFaultsTest : public ::testing::Test {
   std::string headless_;
   std::string xdotool_;
   std::string import_;
+  ScratchDirectory scratch_{"zan-window-faults"};
   fs::path dir_;
   fs::path work_;
   std::unique_ptr<window::VirtualDisplay> server_;

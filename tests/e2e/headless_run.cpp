@@ -155,12 +155,10 @@ HeadlessRun spawnHeadless(std::string_view script, const std::vector<std::string
                           const std::vector<std::string>* arguments, const std::string& shellPrefix) {
   const char* program = std::getenv("ZAN_HEADLESS");
   if (program == nullptr) throw std::runtime_error("ZAN_HEADLESS is not set");
-  std::string pattern = ::testing::TempDir();
-  if (pattern.empty() || pattern.back() != '/') pattern += '/';
-  pattern += "zan-e2e-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   HeadlessRun run;
-  run.directory = pattern;
+  run.scratch = ScratchDirectory("zan-e2e");
+  if (run.scratch.path().empty()) throw std::runtime_error("no scratch directory");
+  run.directory = run.scratch.path();
   {
     std::ofstream keys(run.directory + "/keys.txt", std::ios::binary);
     keys << script;

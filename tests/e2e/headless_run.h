@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 namespace zan::testing {
 
 /// One snapshot: the colour number of every pixel and the text grid's 30 rows (UTF-8, 80 characters).
@@ -41,6 +43,8 @@ struct HeadlessRun {
   std::string directory;
   /// The run's peak resident set size in KiB, as the kernel counted it.
   long peakResidentKib = 0;
+  /// Owns `directory` when the run made it, and removes it with the run unless the test failed.
+  ScratchDirectory scratch = {};
 
   [[nodiscard]] Snapshot snapshot(const std::string& name) const;
   /// The bytes of a file the run left in its directory.
@@ -50,7 +54,7 @@ struct HeadlessRun {
 /// Where zan-headless's standard output goes.
 enum class Output { File, BrokenPipe };
 
-/// Runs zan-headless (env ZAN_HEADLESS) on `script` in a new temporary directory, with the extra
+/// Runs zan-headless (env ZAN_HEADLESS) on `script` in a new scratch directory, with the extra
 /// environment entries `environment` (NAME=value), and waits for it to end. Its standard output
 /// goes to a file, or to a pipe whose reader is already gone.
 HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>& environment = {},

@@ -34,14 +34,12 @@ class InterpreterEndTest : public ::testing::Test {
     const char* program = std::getenv("ZAN_HEADLESS");
     ASSERT_NE(program, nullptr) << "ZAN_HEADLESS names zan-headless";
     headless_ = program;
-    dir_ = faults::makeScratchDirectory("zan-interpreter-end");
+    dir_ = scratch_.path();
     ASSERT_FALSE(dir_.empty());
     fs::create_directory(dir_ / "out");
   }
   void TearDown() override {
     for (const pid_t left : leftBehind_) ::kill(left, SIGKILL);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // An interpreter script of `body`, which finds this test's directory in $DIR.
@@ -80,6 +78,7 @@ class InterpreterEndTest : public ::testing::Test {
   }
 
   std::string headless_;
+  ScratchDirectory scratch_{"zan-interpreter-end"};
   fs::path dir_;
   std::vector<pid_t> leftBehind_;
 };

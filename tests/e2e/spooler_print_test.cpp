@@ -72,17 +72,13 @@ class SpoolerPrintTest : public ::testing::Test {
     const char* program = std::getenv("ZAN_HEADLESS");
     ASSERT_NE(program, nullptr) << "ZAN_HEADLESS names zan-headless";
     headless_ = program;
-    dir_ = faults::makeScratchDirectory("zan-spooler");
+    dir_ = scratch_.path();
     ASSERT_FALSE(dir_.empty());
     // The print daemon's filters run as another user, who must reach the directories inside.
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     work_ = dir_ / "work";
     fs::create_directory(work_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // Runs zan-headless on the script that prints the report, in `work_`, with `environment`; its
@@ -100,6 +96,7 @@ class SpoolerPrintTest : public ::testing::Test {
   }
 
   std::string headless_;
+  ScratchDirectory scratch_{"zan-spooler"};
   fs::path dir_;
   fs::path work_;
 };
@@ -350,6 +347,10 @@ class PrintDaemonTest : public SpoolerPrintTest {
     SpoolerPrintTest::SetUp();
     if (HasFatalFailure()) return;
     if (::geteuid() != 0) GTEST_SKIP() << "the print daemon and its PDF printer need root";
+    if (!othersCanReach(dir_)) {
+      GTEST_SKIP() << "the PDF printer, run as another user, cannot pass through the directories above "
+                   << dir_;
+    }
     for (const char* needed : {kDaemon, kAdmin, kLp, kPdfBackend, kPdfModel, kPdfToText, kPdfToImage}) {
       if (!fs::exists(needed)) {
         GTEST_SKIP() << needed << " is missing: install cups, printer-driver-cups-pdf and poppler-utils";
@@ -377,7 +378,6 @@ class PrintDaemonTest : public SpoolerPrintTest {
     daemon_.reset();
     std::error_code ignored;
     if (!pdfSettings_.empty()) fs::remove(pdfSettings_, ignored);
-    SpoolerPrintTest::TearDown();
   }
 
   // The number of the job a spooler's "request id is ..." in `said` names; 0 when none.

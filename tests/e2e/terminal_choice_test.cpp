@@ -32,13 +32,15 @@ class TerminalChoiceTest : public ::testing::Test {
   void SetUp() override {
     zan_ = window::windowProgram();
     if (zan_.empty()) GTEST_SKIP() << "zan is not built";
-    directory_ = ::testing::TempDir();
+    directory_ = scratch_.path();
+    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
   }
   std::vector<std::string> noDisplay() const {
     return window::environmentWith({"TERM=xterm-256color", "ASAN_OPTIONS=detect_leaks=0"},
                                    {"DISPLAY", "WAYLAND_DISPLAY"});
   }
   std::string zan_;
+  ScratchDirectory scratch_{"zan-choice"};
   std::string directory_;
 };
 
@@ -93,9 +95,7 @@ TEST_F(TerminalChoiceTest, ASmallTerminalAsksToBeEnlargedAndTheScreenComesCentre
 // The screen is the controlling terminal's, so standard output keeps its meaning: redirected, it
 // gets the run-time error report, byte for byte, and the end asks for no key.
 TEST_F(TerminalChoiceTest, ARedirectedStandardOutputGetsTheRunTimeErrorReport) {
-  std::string pattern = directory_ + "zan-choice-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string work = pattern;
+  const std::string work = directory_;
   ASSERT_EQ(mkdir((work + "/NORTHLAN.ZAN").c_str(), 0755), 0);  // the report cannot be written
   TerminalSession session({zan_, "--terminal"}, noDisplay(), work, 80, 30, 0, 0, work + "/out");
   ASSERT_TRUE(

@@ -148,9 +148,8 @@ class TerminalPixelsTest : public ::testing::Test {
     headless_ = headless;
     xdotool_ = *findProgram("xdotool");
     import_ = *findProgram("import");
-    std::string pattern = ::testing::TempDir() + "zan-terminal-pixels-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.path();
+    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
     for (const char* sub : {"/terminal", "/headless", "/snapshots"})
       ASSERT_EQ(mkdir((directory_ + sub).c_str(), 0755), 0);
   }
@@ -266,6 +265,7 @@ class TerminalPixelsTest : public ::testing::Test {
   std::string headless_;
   std::string xdotool_;
   std::string import_;
+  ScratchDirectory scratch_{"zan-terminal-pixels"};
   std::string directory_;
   std::string display_;
 };

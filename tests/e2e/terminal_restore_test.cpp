@@ -54,9 +54,8 @@ class TerminalRestoreTest : public ::testing::Test {
   void SetUp() override {
     zan_ = window::windowProgram();
     if (zan_.empty()) GTEST_SKIP() << "zan is not built";
-    std::string pattern = ::testing::TempDir() + "zan-terminal-restore-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.path();
+    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
   }
 
   // Starts zan on a new terminal; `before` gets the terminal's settings from before zan could touch
@@ -73,6 +72,7 @@ class TerminalRestoreTest : public ::testing::Test {
   }
 
   std::string zan_;
+  ScratchDirectory scratch_{"zan-terminal-restore"};
   std::string directory_;
 };
 

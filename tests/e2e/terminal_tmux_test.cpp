@@ -1,7 +1,6 @@
 // `zan --terminal` inside tmux, typed with send-keys and read with capture-pane: the Northland
 // example calculated, saved and quit, its report on the screen in colour and in the file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -17,23 +16,24 @@ namespace {
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
+// A tmux server of the test's own, its socket in `directory`: tmux leaves its socket behind.
 class TmuxServer {
  public:
-  explicit TmuxServer(std::string tmux)
-      : tmux_(std::move(tmux)), socket_("zan-test-" + std::to_string(getpid())) {}
+  TmuxServer(std::string tmux, const std::string& directory)
+      : tmux_(std::move(tmux)), socket_(directory + "/tmux") {}
   ~TmuxServer() { run({"kill-server"}); }  // the server ends with its last session
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
 
   // Starts the server with the session. Not through a pipe: the server, which stays, would hold it.
   std::optional<int> start(const std::string& command) const {
-    window::ChildProcess client({tmux_, "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "zan",
+    window::ChildProcess client({tmux_, "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "zan",
                                  "-x", "80", "-y", "30", command},
                                 window::environmentWith({}, {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"}));
     return client.waitFor(seconds(30));
   }
   window::Captured run(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {tmux_, "-L", socket_, "-f", "/dev/null"};
+    std::vector<std::string> command = {tmux_, "-S", socket_, "-f", "/dev/null"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return window::runCapturing(command, window::environmentWith({}, {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"}));
   }
@@ -62,10 +62,10 @@ TEST(TerminalTmuxTest, TheNorthlandExampleIsCalculatedSavedAndQuit) {
   if (zan.empty()) GTEST_SKIP() << "zan is not built";
   const auto tmux = window::findProgram("tmux");
   if (!tmux) GTEST_SKIP() << "tmux is not installed";
-  std::string pattern = ::testing::TempDir() + "zan-tmux-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string directory = pattern;
-  TmuxServer server(*tmux);
+  const ScratchDirectory scratch("zan-tmux");
+  const std::string directory = scratch.path();
+  ASSERT_FALSE(directory.empty()) << "no scratch directory";
+  TmuxServer server(*tmux, directory);
   const std::string command = "cd '" + directory + "' && ASAN_OPTIONS=detect_leaks=0 '" + zan +
                               "' --terminal; echo \"exit status $?\"; sleep 600";
   ASSERT_EQ(server.start(command), std::optional<int>(0));

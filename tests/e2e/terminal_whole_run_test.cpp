@@ -64,9 +64,8 @@ class TerminalWholeRunTest : public ::testing::Test {
     const char* headless = std::getenv("ZAN_HEADLESS");
     ASSERT_NE(headless, nullptr) << "ZAN_HEADLESS names zan-headless";
     headless_ = headless;
-    std::string pattern = ::testing::TempDir() + "zan-terminal-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.path();
+    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
     for (const char* sub : {"/terminal", "/headless", "/snapshots"})
       ASSERT_EQ(mkdir((directory_ + sub).c_str(), 0755), 0);
   }
@@ -78,6 +77,7 @@ class TerminalWholeRunTest : public ::testing::Test {
 
   std::string zan_;
   std::string headless_;
+  ScratchDirectory scratch_{"zan-terminal-run"};
   std::string directory_;
 };
 

@@ -31,7 +31,7 @@ class WindowSizeTest : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import", "openbox", "xprop"}) {
       if (!findProgram(tool)) GTEST_SKIP() << "needs " << tool;
     }
-    directory_ = makeDirectory();
+    directory_ = scratch_.path();
     ASSERT_FALSE(directory_.empty());
     // The intro screen as the headless run draws it.
     std::ofstream(directory_ + "/keys.txt") << "{snap intro}";
@@ -144,6 +144,7 @@ class WindowSizeTest : public ::testing::Test {
   }
 
   std::string zan_;
+  ScratchDirectory scratch_{"zan-window"};
   std::string directory_;
   std::optional<RgbImage> intro_;
   std::unique_ptr<VirtualDisplay> server_;

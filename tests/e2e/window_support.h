@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 extern char** environ;
 
 namespace zan::testing::window {
@@ -179,13 +181,6 @@ inline Captured runCapturing(const std::vector<std::string>& argv,
   waitpid(pid, &raw, 0);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   return result;
-}
-
-/// A new scratch directory of the test framework's; empty when none could be made.
-inline std::string makeDirectory() {
-  std::string pattern = ::testing::TempDir() + "zan-window-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
 }
 
 /// The window program: ZAN_WINDOW_PROGRAM where it is set (empty when zan is not built), else `zan`

@@ -91,7 +91,7 @@ class WindowTest : public ::testing::Test {
     }
     xdotool_ = *findProgram("xdotool");
     import_ = *findProgram("import");
-    directory_ = makeDirectory();
+    directory_ = scratch_.path();
     ASSERT_FALSE(directory_.empty());
   }
 
@@ -212,6 +212,7 @@ class WindowTest : public ::testing::Test {
   std::string window_;
   std::string xdotool_;
   std::string import_;
+  ScratchDirectory scratch_{"zan-window"};
   std::string directory_;
   std::string display_;
   // Given to both runs.
@@ -302,7 +303,8 @@ TEST(WindowStartTest, WithNoDisplayAtAllZanSaysWhyInsteadOfRunningUnseen) {
   // No display variable and no driver named: SDL would fall back on an off-screen driver.
   const std::string window = windowProgram();
   if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";
-  const std::string directory = makeDirectory();
+  const ScratchDirectory scratch("zan-window");
+  const std::string directory = scratch.path();
   ASSERT_FALSE(directory.empty());
   ChildProcess zan({window}, environmentWith({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), {},
                    directory + "/zan.err");
@@ -316,7 +318,8 @@ TEST(WindowStartTest, WithNoDisplayAtAllZanSaysWhyInsteadOfRunningUnseen) {
 TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
   const std::string window = windowProgram();
   if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";
-  const std::string directory = makeDirectory();
+  const ScratchDirectory scratch("zan-window");
+  const std::string directory = scratch.path();
   ASSERT_FALSE(directory.empty());
   struct Case {
     std::vector<std::string> arguments;
@@ -358,7 +361,8 @@ TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
 TEST(WindowStartTest, WithoutADisplayZanSaysWhyAndFails) {
   const std::string window = windowProgram();
   if (window.empty()) GTEST_SKIP() << "zan, the window program, is not built";
-  const std::string directory = makeDirectory();
+  const ScratchDirectory scratch("zan-window");
+  const std::string directory = scratch.path();
   ASSERT_FALSE(directory.empty());
   ChildProcess zan({window}, environmentWith({"DISPLAY=:4999", "SDL_VIDEODRIVER=x11"}, {"WAYLAND_DISPLAY"}),
                    {}, directory + "/zan.err");

@@ -132,9 +132,8 @@ class WindowWholeRunTest : public ::testing::Test {
     headless_ = headless;
     xdotool_ = *findProgram("xdotool");
     import_ = *findProgram("import");
-    std::string pattern = ::testing::TempDir() + "zan-whole-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.path();
+    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
     for (const char* sub : {"/window", "/headless", "/snapshots"})
       ASSERT_EQ(mkdir((directory_ + sub).c_str(), 0755), 0);
   }
@@ -216,6 +215,7 @@ class WindowWholeRunTest : public ::testing::Test {
   std::string window_;
   std::string xdotool_;
   std::string import_;
+  ScratchDirectory scratch_{"zan-whole-run"};
   std::string directory_;
   std::string display_;
   std::string windowId_;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 namespace zan::platform {
 namespace {
 
@@ -54,18 +56,19 @@ class CollectingConsole : public InterpreterConsole {
   int waits = 0;
 };
 
-std::string scriptPath(const std::string& body) {
-  std::string path = ::testing::TempDir() + "/zan-interpreter-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  ::close(fd);
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  ::chmod(path.c_str(), 0755);
-  return path;
-}
+// A shell script of `body`, in a scratch directory of its own.
+struct Script {
+  explicit Script(const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    ::chmod(path.c_str(), 0755);
+  }
+  testing::ScratchDirectory directory{"zan-interpreter"};
+  std::string path = (directory.path() / "script").string();
+};
 
 TEST(InterpreterTest, RunsTheProgramAndShowsItsOutput) {
-  const std::string script = scriptPath("echo \"hello from $TERM\"\nread line || echo no-input\n");
-  Environment environment({"COMSPEC=" + script, "TERM=xterm"});
+  const Script script("echo \"hello from $TERM\"\nread line || echo no-input\n");
+  Environment environment({"COMSPEC=" + script.path, "TERM=xterm"});
   CollectingConsole console;
   EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::Exited);
   EXPECT_EQ(console.output, "hello from dumb\nno-input\n");
@@ -74,9 +77,9 @@ TEST(InterpreterTest, RunsTheProgramAndShowsItsOutput) {
 
 TEST(InterpreterTest, ItsExitIsTheEndAndWhatItWroteBeforeIsShown) {
   // The job holds the output open long after the interpreter has gone; its later output is not shown.
-  const std::string job = scriptPath("");
-  const std::string script = scriptPath("(sleep 30; echo late) &\necho $! > " + job + "\necho started\n");
-  Environment environment({"COMSPEC=" + script});
+  const Script script("(sleep 30; echo late) &\necho $! > \"$(dirname \"$0\")/job\"\necho started\n");
+  const std::string job = (script.directory.path() / "job").string();
+  Environment environment({"COMSPEC=" + script.path});
   CollectingConsole console;
   EXPECT_EQ(runInterpreterWithoutInput(console, environment.get()), InterpreterOutcome::Exited);
   EXPECT_EQ(console.output, "started\n");
@@ -100,8 +103,8 @@ TEST(InterpreterTest, AMissingProgramCannotStart) {
 }
 
 TEST(InterpreterTest, OnAPseudoTerminalTheKeysReachIt) {
-  const std::string script = scriptPath("read line\necho \"got $line\"\n");
-  Environment environment({"COMSPEC=" + script});
+  const Script script("read line\necho \"got $line\"\n");
+  Environment environment({"COMSPEC=" + script.path});
   InterpreterProcess process;
   ASSERT_EQ(process.start(chooseInterpreter(environment.get()), environment.get(),
                           InterpreterProcess::Io::PseudoTerminal),
@@ -125,8 +128,8 @@ namespace zan::platform {
 namespace {
 
 TEST(InterpreterTest, TerminateEndsEvenAProgramThatIgnoresTheHangUp) {
-  const std::string script = scriptPath("trap '' HUP\necho ready\nsleep 100\n");
-  Environment environment({"COMSPEC=" + script});
+  const Script script("trap '' HUP\necho ready\nsleep 100\n");
+  Environment environment({"COMSPEC=" + script.path});
   InterpreterProcess process;
   ASSERT_EQ(process.start(chooseInterpreter(environment.get()), environment.get(),
                           InterpreterProcess::Io::PseudoTerminal),

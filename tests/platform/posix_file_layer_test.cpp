@@ -41,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::entries;
 using testing::readFile;
+using testing::ScratchDirectory;
 using testing::setImmutable;
 using testing::writeFile;
 
@@ -77,17 +78,11 @@ std::optional<std::string> withoutUnnamedFiles(const std::function<std::string()
 
 class PosixFileLayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zan-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()) << "no scratch directory"; }
   void TearDown() override {
     for (const auto& mount : mounts) ::umount2(mount.c_str(), MNT_DETACH);
     for (const auto& path : immutables) setImmutable(path, false);
     for (const auto& path : appendOnly) testing::setInodeFlag(path, FS_APPEND_FL, false);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
   // Makes `path` immutable for the rest of the test, or skips the test where that cannot be done.
   bool makeImmutable(const fs::path& path) {
@@ -103,7 +98,8 @@ class PosixFileLayerTest : public ::testing::Test {
     return opened.file->finish();
   }
 
-  fs::path dir;
+  ScratchDirectory scratch{"zan-files"};
+  const fs::path dir = scratch.path();
   std::vector<fs::path> immutables;
   std::vector<fs::path> appendOnly;
   std::vector<fs::path> mounts;
@@ -621,21 +617,20 @@ TEST(PrinterDestination, TheSettingNamesAPathACommandOrNothing) {
 }
 
 TEST(PosixFileLayer, ThePrinterComesFromZanPrinter) {
-  std::string pattern = (fs::temp_directory_path() / "zan-paper-XXXXXX").string();
-  const int fd = ::mkstemp(pattern.data());
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  const ScratchDirectory scratch("zan-paper");
+  ASSERT_FALSE(scratch.path().empty()) << "no scratch directory";
+  const std::string paper = (scratch.path() / "paper").string();
+  writeFile(paper, "");
   const char* saved = std::getenv("ZAN_PRINTER");
   const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-  ::setenv("ZAN_PRINTER", pattern.c_str(), 1);
+  ::setenv("ZAN_PRINTER", paper.c_str(), 1);
   PosixFileLayer files = PosixFileLayer::fromEnvironment();
   previous ? ::setenv("ZAN_PRINTER", previous->c_str(), 1) : ::unsetenv("ZAN_PRINTER");
   OpenedFile printer = files.openPrinter();
   ASSERT_EQ(printer.status, FileStatus::Ok);
   ASSERT_EQ(printer.file->write("page"), FileStatus::Ok);
   ASSERT_EQ(printer.file->finish(), FileStatus::Ok);
-  EXPECT_EQ(readFile(pattern), "page");
-  fs::remove(pattern);
+  EXPECT_EQ(readFile(paper), "page");
 }
 
 TEST(ErrnoStatus, SystemErrorsMapToTheirOutcomes) {

@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::readFile;
+using testing::ScratchDirectory;
 using testing::faults::isRunning;
 using testing::faults::membersOfGroupStillRunning;
 
@@ -78,15 +79,7 @@ int threadCountSettledAt(int wanted) {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zan-printer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()) << "no scratch directory"; }
 
   // A FIFO in the test's directory.
   fs::path makeFifo(const std::string& name) {
@@ -109,7 +102,8 @@ class PrinterTest : public ::testing::Test {
     return before + "echo $$ " + more + " > " + pids + ".tmp; mv " + pids + ".tmp " + pids + "; " + then;
   }
 
-  fs::path dir;
+  ScratchDirectory scratch{"zan-printer"};
+  const fs::path dir = scratch.path();
   PollWait plainWait;
 };
 
@@ -257,6 +251,8 @@ TEST_F(PrinterTest, AFifoThatTakesNoByteIsNotReadyButASlowOneIsWaitedFor) {
 TEST_F(PrinterTest, AFifoThisProgramMayNotReadIsLookedAtForAReaderNowAndThen) {
   // Its open cannot be ended by a reader of the program's own, so it is tried again and again.
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  if (!testing::othersCanReach(dir))
+    GTEST_SKIP() << "another user cannot pass through the directories above " << dir;
   constexpr uid_t kNobody = 65534;
   fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
   const fs::path fifo = makeFifo("lp");

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::ScratchDirectory;
 using testing::writeFile;
 
 // The title line of a report whose empire is "Zürich", as the calculator writes it.
@@ -25,15 +26,7 @@ const std::string kZurichLine = std::string(37, ' ') + "Z\x81rich\r\n";
 
 class SpoolerPrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zan-spooler-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()) << "no scratch directory"; }
 
   // A stand-in for lp that keeps its arguments (each ended by a NUL) and its input, then exits
   // with `exitCode`.
@@ -67,7 +60,8 @@ class SpoolerPrinterTest : public ::testing::Test {
     return found;
   }
 
-  fs::path dir;
+  ScratchDirectory scratch{"zan-spooler"};
+  const fs::path dir = scratch.path();
   PollWait wait;
 };
 

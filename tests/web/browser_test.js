@@ -181,6 +181,7 @@ async function main() {
   fs.mkdirSync(downloads);
   let browser = null;
   let server = null;
+  let passed = false;
   try {
     // The reference: the same keys through zan-headless, its report saved and printed to files.
     fs.writeFileSync(path.join(work, 'keys.txt'), keyScript(kSteps));
@@ -191,7 +192,7 @@ async function main() {
     });
 
     server = await servePage(pageDir);
-    browser = await launchChromium();
+    browser = await launchChromium(work);
     const page = await browser.newPage();
     const failures = [];
     page.on('pageerror', (error) => failures.push(error.message));
@@ -294,10 +295,13 @@ async function main() {
     // Nothing but the page's own three files was asked for, and nothing failed.
     assert.deepEqual([...new Set(server.requests)].sort(), ['/', '/zan.js', '/zan.wasm']);
     assert.deepEqual(failures, []);
+    passed = true;
   } finally {
     if (browser) await browser.close();
     if (server) await server.close();
-    fs.rmSync(work, { recursive: true, force: true });
+    // A failure's snapshots and downloads stay to be looked at.
+    if (passed) fs.rmSync(work, { recursive: true, force: true });
+    else console.error(`The test failed; its files are kept in ${work}`);
   }
   console.log(`browser test passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }

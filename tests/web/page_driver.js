@@ -50,14 +50,16 @@ function servePage(directory) {
 }
 
 // Chromium, headless, with a profile of its own (puppeteer's); as root it runs without its sandbox,
-// which it refuses to start with there.
-function launchChromium() {
+// which it refuses to start with there. The sound system's runtime files, which it makes even when
+// muted, go into `runtimeDirectory` (the caller's to remove) and not into the temporary directory.
+function launchChromium(runtimeDirectory) {
   const args = ['--no-first-run', '--mute-audio'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
     executablePath: process.env.ZAN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args,
+    env: { ...process.env, PULSE_RUNTIME_PATH: path.join(runtimeDirectory, 'pulse') },
   });
 }
 
