@@ -52,9 +52,13 @@ class WindowSizeTest : public ::testing::Test {
     server_ = std::make_unique<VirtualDisplay>(*findProgram("Xvfb"), width, height);
     if (server_->display().empty())
       return ::testing::AssertionFailure() << "no X server could be started on :40 to :79";
-    manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{*findProgram("openbox")},
-                                              xClientEnvironment(server_->display()));
-    if (!awaitWindowManager()) {
+    // It runs its start-up command once it manages the screen; a window made before may be lost.
+    const std::string ready = directory_ + "/window-manager-ready";
+    ::unlink(ready.c_str());
+    manager_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{*findProgram("openbox"), "--startup", "touch " + ready},
+        xClientEnvironment(server_->display()));
+    if (!awaitWindowManager(ready)) {
       return ::testing::AssertionFailure() << "the window manager did not take " << server_->display()
                                            << (manager_->status() ? " (it ended)" : "");
     }
@@ -121,14 +125,13 @@ class WindowSizeTest : public ::testing::Test {
     return shot;
   }
 
-  // Waits until the window manager has taken the screen (it names its check window on the root),
-  // so that zan's window is managed from the start; false if it never does.
-  bool awaitWindowManager() {
+  // Waits until the window manager has made `ready`, once it has taken the screen; false if it never
+  // does.
+  bool awaitWindowManager(const std::string& ready) {
     const auto deadline = Clock::now() + seconds(30);
     while (Clock::now() < deadline && !manager_->status()) {
-      const std::string said = x({*findProgram("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK"});
-      if (said.find("window id #") != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (::access(ready.c_str(), F_OK) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
