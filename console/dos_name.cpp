@@ -1,6 +1,7 @@
 // DOS-style name resolution and the refusal rules for names.
 #include "console/dos_name.h"
 
+#include <string_view>
 #include <vector>
 
 #include "console/run_time_error.h"
@@ -28,18 +29,17 @@ char upperCase(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::vector<std::string> splitComponents(std::string_view path, bool (*separates)(char)) {
-  std::vector<std::string> components;
-  std::string component;
-  for (const char c : path) {
-    if (separates(c)) {
-      components.push_back(std::move(component));
-      component.clear();
-    } else {
-      component += c;
+// The pieces of `path` between separators, empty ones included; they point into `path`.
+std::vector<std::string_view> splitComponents(std::string_view path, bool (*separates)(char)) {
+  std::vector<std::string_view> components;
+  size_t start = 0;
+  for (size_t at = 0; at < path.size(); ++at) {
+    if (separates(path[at])) {
+      components.push_back(path.substr(start, at - start));
+      start = at + 1;
     }
   }
-  components.push_back(std::move(component));
+  components.push_back(path.substr(start));
   return components;
 }
 
@@ -50,27 +50,25 @@ bool isAcceptedComponent(std::string_view component) {
   return component.find('.') == component.rfind('.');
 }
 
-std::string hostComponent(std::string_view component) {
-  std::string text;
-  for (const char c : component) {
-    const auto code = static_cast<uint8_t>(c);
-    if (code < 128) {
-      text += c;
-    } else {
-      platform::appendUtf8(text, platform::kCp437ToUnicode[code]);
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 DosNameResolution resolveDosName(std::string_view name, const std::optional<std::string>& currentDirectory) {
   if (name.empty()) return {error::kBadFileNameOrNumber, {}};
-  std::string upper;
-  for (const char c : name) upper += upperCase(c);
+  // Upper-cased and carried from code page 437 into UTF-8 before anything is looked at, as every
+  // byte the rules look for (separators, dots, the drive, the refused ones) is ASCII, which UTF-8
+  // keeps as it is and never uses within the upper half's characters.
+  std::string host;
+  host.reserve(name.size());
+  for (const char c : name) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code < 128) {
+      host += upperCase(c);
+    } else {
+      platform::appendUtf8(host, platform::kCp437ToUnicode[code]);
+    }
+  }
 
-  std::string_view path = upper;
+  std::string_view path = host;
   char drive = 'C';
   if (path.size() >= 2 && path[1] == ':' && path[0] >= 'A' && path[0] <= 'Z') {
     drive = path[0];
@@ -81,7 +79,7 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
   }
   const bool fromRoot = !path.empty() && isSeparator(path.front());
   if (fromRoot) path.remove_prefix(1);
-  const std::vector<std::string> components = splitComponents(path, isSeparator);
+  const std::vector<std::string_view> components = splitComponents(path, isSeparator);
   for (const auto& component : components) {
     if (!isAcceptedComponent(component)) return {error::kBadFileName, {}};
   }
@@ -89,13 +87,13 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
   // Deliberate: only "PRN" itself is the printer; "PRN.ZAN" is a file.
   if (components.back() == "PRN") return {0, {true, {}}};
 
-  std::vector<std::string> resolved;
+  std::vector<std::string_view> resolved;
   if (!fromRoot) {
     if (!currentDirectory || currentDirectory->empty() || currentDirectory->front() != '/') {
       return {error::kPathNotFound, {}};
     }
-    for (auto& component : splitComponents(*currentDirectory, isHostSeparator)) {
-      if (!component.empty()) resolved.push_back(std::move(component));
+    for (const auto component : splitComponents(*currentDirectory, isHostSeparator)) {
+      if (!component.empty()) resolved.push_back(component);
     }
   }
   for (const auto& component : components) {
@@ -105,7 +103,7 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
       resolved.pop_back();
       continue;
     }
-    resolved.push_back(hostComponent(component));
+    resolved.push_back(component);
   }
   if (resolved.empty()) return {0, {false, "/"}};
   size_t length = 0;

@@ -3,6 +3,7 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/key_codes.h"
 
@@ -19,14 +20,15 @@ bool isWordCharacter(char c) {
 }  // namespace
 
 EditOutcome LineEditor::apply(platform::Keystroke keystroke) {
-  const std::string lineBefore = line_;
   const size_t cursorBefore = cursor_;
   const bool insertBefore = insert_;
-  // The actions report beeps, submits and breaks; every other outcome is read off the change.
+  // The actions report beeps, submits and breaks; every other outcome is read off the change,
+  // which edit() notes as it makes it rather than each key comparing a copy of the line.
+  edited_ = false;
   const EditOutcome acted =
       keystroke.extended ? applyExtended(keystroke.code) : applyCharacter(keystroke.code);
   if (acted != EditOutcome::Silent) return acted;
-  if (line_ != lineBefore) return EditOutcome::Edited;
+  if (edited_) return EditOutcome::Edited;
   if (cursor_ != cursorBefore || insert_ != insertBefore) return EditOutcome::Moved;
   return EditOutcome::Silent;
 }
@@ -60,7 +62,7 @@ EditOutcome LineEditor::applyCharacter(uint8_t character) {
       return applyExtended(platform::kScanIns);
     case platform::kEscape:
     case platform::kCtrlU:
-      line_.clear();
+      edit(0, line_.size(), {});
       cursor_ = 0;
       leaveInsertMode();
       return EditOutcome::Silent;
@@ -102,7 +104,7 @@ EditOutcome LineEditor::applyExtended(uint8_t scanCode) {
       leaveInsertMode();
       return EditOutcome::Silent;
     case platform::kScanCtrlEnd:
-      line_.erase(cursor_);
+      edit(cursor_, line_.size() - cursor_, {});
       leaveInsertMode();
       return EditOutcome::Silent;
     case platform::kScanIns:
@@ -124,29 +126,32 @@ EditOutcome LineEditor::type(std::string_view characters) {
   const size_t length =
       insert_ ? line_.size() + characters.size() : std::max(line_.size(), cursor_ + characters.size());
   if (length > kMaxLength) return EditOutcome::Beep;
-  if (insert_) {
-    line_.insert(cursor_, characters);
-  } else {
-    line_.replace(cursor_, std::min(characters.size(), line_.size() - cursor_), characters);
-  }
+  edit(cursor_, insert_ ? 0 : std::min(characters.size(), line_.size() - cursor_), characters);
   cursor_ += characters.size();
   return EditOutcome::Silent;
+}
+
+void LineEditor::edit(size_t at, size_t count, std::string_view replacement) {
+  // Typing over a character with the same one leaves the line as it was.
+  if (line_.compare(at, count, replacement) == 0) return;
+  line_.replace(at, count, replacement);
+  edited_ = true;
 }
 
 EditOutcome LineEditor::backspace() {
   if (cursor_ > 0) {
     --cursor_;
-    line_.erase(cursor_, 1);
+    edit(cursor_, 1, {});
   } else if (!line_.empty()) {
     // Quirk: Line editing as it always was
     // At the first position Backspace deletes the character under the cursor.
-    line_.erase(0, 1);
+    edit(0, 1, {});
   }
   return EditOutcome::Silent;
 }
 
 EditOutcome LineEditor::deleteUnderCursor() {
-  if (cursor_ < line_.size()) line_.erase(cursor_, 1);
+  if (cursor_ < line_.size()) edit(cursor_, 1, {});
   return EditOutcome::Silent;
 }
 
@@ -155,7 +160,7 @@ EditOutcome LineEditor::moveRight() {
     if (line_.size() == kMaxLength) return EditOutcome::Beep;
     // Quirk: Line editing as it always was
     // Right at the end of the line types a blank.
-    line_ += ' ';
+    edit(line_.size(), 0, " ");
   }
   ++cursor_;
   leaveInsertMode();

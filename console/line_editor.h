@@ -47,6 +47,9 @@ class LineEditor {
   EditOutcome applyCharacter(uint8_t character);
   EditOutcome applyExtended(uint8_t scanCode);
   EditOutcome type(std::string_view characters);
+  // Every change of the line goes through here: replaces up to `count` bytes at `at` with
+  // `replacement` and sets edited_ when that changes the line.
+  void edit(size_t at, size_t count, std::string_view replacement);
   EditOutcome backspace();
   EditOutcome deleteUnderCursor();
   EditOutcome moveRight();
@@ -57,6 +60,7 @@ class LineEditor {
   std::string line_;
   size_t cursor_ = 0;
   bool insert_ = false;
+  bool edited_ = false;  // the line changed during the keystroke being applied
 };
 
 }  // namespace zan::console

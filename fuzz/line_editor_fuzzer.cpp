@@ -21,12 +21,26 @@ bool isTypedCharacter(Keystroke keystroke) {
   return !keystroke.extended && keystroke.code >= 32;
 }
 
-// One keystroke; false when it ended the entry.
-bool applyAndCheck(LineEditor& editor, Keystroke keystroke) {
-  const std::string lineBefore = editor.line();
+// The editor under check, with the line as it stood before the next key: kept from key to key and
+// copied only when a key changes it, as a copy per key would cost more than the key.
+class CheckedEditor {
+ public:
+  CheckedEditor() { lineBefore_.reserve(LineEditor::kMaxLength); }
+
+  // One keystroke; false when it ended the entry.
+  bool apply(Keystroke keystroke);
+
+ private:
+  LineEditor editor_;
+  std::string lineBefore_;
+};
+
+bool CheckedEditor::apply(Keystroke keystroke) {
+  const LineEditor& editor = editor_;
+  const std::string& lineBefore = lineBefore_;
   const size_t cursorBefore = editor.cursor();
   const bool insertBefore = editor.insertMode();
-  const EditOutcome outcome = editor.apply(keystroke);
+  const EditOutcome outcome = editor_.apply(keystroke);
 
   require(editor.line().size() <= LineEditor::kMaxLength, "the line never exceeds 255 bytes");
   require(editor.cursor() <= editor.line().size(), "the cursor stays within the line");
@@ -64,6 +78,7 @@ bool applyAndCheck(LineEditor& editor, Keystroke keystroke) {
               "a typed character lands where the cursor was");
     }
   }
+  if (lineChanged) lineBefore_ = editor.line();
   return outcome != EditOutcome::Submit && outcome != EditOutcome::Break;
 }
 
@@ -73,12 +88,12 @@ bool applyAndCheck(LineEditor& editor, Keystroke keystroke) {
 // four bits repeat the key up to 16 times (so that a full line is within reach); the second is the
 // character or scan code.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LineEditor editor;
+  CheckedEditor editor;
   for (size_t at = 0; at + 1 < size; at += 2) {
     const Keystroke keystroke{(data[at] & 1) != 0, data[at + 1]};
     const int repeats = ((data[at] >> 1) & 0xF) + 1;
     for (int i = 0; i < repeats; ++i) {
-      if (!applyAndCheck(editor, keystroke)) return 0;
+      if (!editor.apply(keystroke)) return 0;
     }
   }
   return 0;

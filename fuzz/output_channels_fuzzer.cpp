@@ -1,6 +1,7 @@
 // The output channels over an in-memory file layer, driven by a sequence of opens, writes, closes
 // and injected failures: a refused name never reaches the file layer, and every destination gets
 // exactly the bytes written, in 512-byte pieces for a disk file and at once for the printer.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -69,8 +70,9 @@ class Reader {
     return static_cast<int32_t>(value);
   }
   std::string text(size_t length) {
-    std::string bytes;
-    while (bytes.size() < length && !atEnd()) bytes += static_cast<char>(byte());
+    const size_t taken = atEnd() ? 0 : std::min(length, size_ - at_);
+    std::string bytes(reinterpret_cast<const char*>(data_ + at_), taken);
+    at_ += taken;
     return bytes;
   }
 
@@ -101,6 +103,10 @@ struct ModelChannel {
   std::string path;
   std::shared_ptr<Destination> destination;
   std::string expected;  // every byte that should have reached or will reach the destination
+  // The destination's writes already found to hold the start of `expected`, and their bytes; a
+  // destination only ever grows by another write.
+  size_t checkedWrites = 0;
+  size_t checkedBytes = 0;
 };
 
 class Harness {
@@ -184,7 +190,7 @@ class Harness {
     const int channel = channelNumber(reader);
     const std::string name = nameFrom(reader);
     const size_t requestsBefore = files_.requests.size();
-    const std::optional<std::string> directory = files_.currentDirectory();
+    const std::optional<std::string>& directory = files_.current;  // as the open will find it
     const std::optional<int> code = raisedCode([&] { channels_.openForOutput(name, channel); });
     const size_t newRequests = files_.requests.size() - requestsBefore;
 
@@ -242,18 +248,29 @@ class Harness {
       return;
     }
     require(!code.has_value(), "a write the file layer takes succeeds");
-    for (const char c : bytes) {
-      if (!(bound->printer && c == 26)) bound->expected += c;
-    }
-    const Destination& destination = *bound->destination;
-    const std::string written = destination.bytes();
     if (bound->printer) {
-      require(written == bound->expected, "every byte reaches the printer by the end of its write");
+      for (const char c : bytes) {
+        if (c != 26) bound->expected += c;
+      }
     } else {
-      for (const auto& piece : destination.writes)
-        require(piece.size() == kPiece, "disk output goes out in 512-byte pieces");
-      require(written.size() == bound->expected.size() / kPiece * kPiece &&
-                  bound->expected.compare(0, written.size(), written) == 0,
+      bound->expected += bytes;
+    }
+    // Only the writes since the last check are compared, so that a long output costs no more
+    // than its length.
+    const Destination& destination = *bound->destination;
+    bool matches = true;  // the writes hold the start of what was written
+    for (; bound->checkedWrites < destination.writes.size(); ++bound->checkedWrites) {
+      const std::string& piece = destination.writes[bound->checkedWrites];
+      if (!bound->printer) require(piece.size() == kPiece, "disk output goes out in 512-byte pieces");
+      matches = matches && bound->checkedBytes <= bound->expected.size() &&
+                bound->expected.compare(bound->checkedBytes, piece.size(), piece) == 0;
+      bound->checkedBytes += piece.size();
+    }
+    if (bound->printer) {
+      require(matches && bound->checkedBytes == bound->expected.size(),
+              "every byte reaches the printer by the end of its write");
+    } else {
+      require(matches && bound->checkedBytes == bound->expected.size() / kPiece * kPiece,
               "a disk file receives each full piece of what was written");
     }
   }
