@@ -246,11 +246,17 @@ class TerminalPixelsTest : public ::testing::Test {
           << "in " << terminal.name << " (cells of " << cellWidthPx << " x " << cellHeightPx << " pixels)";
     }
     ASSERT_TRUE(type(kQuit));
-    const auto ended = shown.waitFor(kScreenTimeout);
-    // (No status yet: zan still runs.)
-    ASSERT_TRUE(ended.has_value()) << terminal.name << " did not close after \"Q\"" << said()
-                                   << "; zan's status: " << readFile(statusFile);
-    EXPECT_EQ(readFile(statusFile), "0\n") << said();
+    // zan's end is the shell's line with its status. The terminal's own close is not waited for:
+    // on a busy machine kitty was seen to stay open well over half a minute after its child had
+    // ended.
+    const auto deadline = Clock::now() + kScreenTimeout;
+    std::string status = readFile(statusFile);
+    while (!status.ends_with('\n') && !shown.status() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      status = readFile(statusFile);
+    }
+    ASSERT_TRUE(status.ends_with('\n')) << "zan did not end after \"Q\" in " << terminal.name << said();
+    EXPECT_EQ(status, "0\n") << said();
     EXPECT_EQ(readFile(directory_ + "/zan.err"), "");
 
     // The picture came from the mode chosen for this terminal, not from another one.
