@@ -19,7 +19,8 @@ build: deps-run
 	cmake --build --preset run
 
 # The everyday loop: the development build and its tests, as many at a time as the machine has
-# cores; the tests labelled slow (they wait out a real timeout) are left to `make test`.
+# cores; the tests labelled slow (they wait out a real timeout, repeat the window's runs on busy
+# CPUs, or run the window tests again with OpenGL) are left to `make test`.
 check: deps-test
 	cmake --preset dev
 	cmake --build --preset dev
