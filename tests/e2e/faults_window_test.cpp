@@ -327,7 +327,7 @@ class WindowCloseTest : public WindowFaultsTest {
 };
 
 // One way to end: where zan is brought to, what ends it there, and the status it must end with.
-struct Ending {
+struct WayToEnd {
   const char* what;
   // Where it waits: "intro", "answer" or "menu".
   const char* waitingAt;
@@ -338,7 +338,7 @@ struct Ending {
 
 TEST_F(WindowCloseTest, EveryWayToEndGivesTheCalculatorsStatusAndNothingOnStandardError) {
   const auto closeMessage = [this] { ASSERT_TRUE(sendDeleteWindow(server_->display(), window_)); };
-  const std::vector<Ending> endings = {
+  const std::vector<WayToEnd> endings = {
       {"Q at the menu",
        "menu",
        [this] {
@@ -364,7 +364,7 @@ TEST_F(WindowCloseTest, EveryWayToEndGivesTheCalculatorsStatusAndNothingOnStanda
   };
   takeSnapshots();
   constexpr int kRepeats = 2;
-  for (const Ending& ending : endings) {
+  for (const WayToEnd& ending : endings) {
     for (int run = 1; run <= kRepeats; ++run) {
       SCOPED_TRACE(std::string(ending.what) + ", run " + std::to_string(run));
       std::vector<std::string> settings = ending.settings;
