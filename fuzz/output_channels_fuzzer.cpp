@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,46 +114,62 @@ class Harness {
  public:
   Harness() : channels_(files_) { files_.current = kCurrentDirectories[0]; }
 
+  // An input is a list of operations, each a byte (its value modulo 8) and its operands:
+  //   0 directory: the current directory becomes one of kCurrentDirectories (a byte)
+  //   1, 2 open: a number (see channelNumber) and a name (see nameFrom)
+  //   3 text: a number, a length byte and that many bytes to write
+  //   4 blanks: a number, four bytes of a count and a shift (a byte) applied to it
+  //   5 line end: a number
+  //   6 close: a number
+  //   7 failure: the operation to fail next (a byte: open, write, finish) and its status (a byte)
+  // Zero bytes, which mutations insert in runs, are the cheapest operation.
   void run(Reader& reader) {
     while (!reader.atEnd()) {
       int channel = 0;
       switch (reader.byte() % 8) {
         case 0:
+          files_.current = kCurrentDirectories[reader.byte() % kCurrentDirectories.size()];
+          break;
         case 1:
+        case 2:
           channel = open(reader);
           break;
-        case 2: {
-          channel = channelNumber(reader);
+        case 3: {
+          const std::optional<int> number = channelNumber(reader, false);
           const std::string text = reader.text(reader.byte());
+          if (!number) break;
+          channel = *number;
           write(channel, text, [&] { channels_.writeText(channel, text); });
           break;
         }
-        case 3: {
-          channel = channelNumber(reader);
+        case 4: {
+          const std::optional<int> number = channelNumber(reader, false);
           const int32_t count = reader.int32() >> (reader.byte() % 32);
+          if (!number) break;
+          channel = *number;
           const std::string blanks(count < 0 ? 0 : static_cast<size_t>(count % 255), ' ');
           write(channel, blanks, [&] { channels_.writeBlanks(channel, count); });
           break;
         }
-        case 4: {
-          channel = channelNumber(reader);
-          write(channel, "\r\n", [&] { channels_.writeLineEnd(channel); });
-          break;
-        }
         case 5:
-          channel = channelNumber(reader);
-          close(channel);
+          if (const std::optional<int> number = channelNumber(reader, false)) {
+            channel = *number;
+            write(channel, "\r\n", [&] { channels_.writeLineEnd(channel); });
+          }
           break;
-        case 6: {
+        case 6:
+          if (const std::optional<int> number = channelNumber(reader, false)) {
+            channel = *number;
+            close(channel);
+          }
+          break;
+        case 7: {
           const auto operation = static_cast<Operation>(reader.byte() % 3);
           const auto status = static_cast<FileStatus>(1 + reader.byte() % 14);
           files_.failNext(operation, status);
           pending_[static_cast<size_t>(operation)] = status;
           break;
         }
-        case 7:
-          files_.current = kCurrentDirectories[reader.byte() % kCurrentDirectories.size()];
-          break;
       }
       // Only the number an operation names can change; finishAll looks at all of them.
       require(channels_.isOpen(channel) == (model(channel) && model(channel)->open),
@@ -162,15 +179,30 @@ class Harness {
   }
 
  private:
-  static int channelNumber(Reader& reader) {
+  // The number an operation names. Bytes 245 to 247 name 1 to 3 whatever their state, and the
+  // last eight the odd numbers. Every other byte names the lowest of 1 to 3 that suits the
+  // operation (free for an open, bound for the rest), or nothing when none does, and the operation
+  // is then skipped: a refusal raises a run-time error, the dearest thing an operation can do, and
+  // refusals for the number alone are what the named numbers are for.
+  std::optional<int> channelNumber(Reader& reader, bool forOpen) {
     constexpr std::array<int, 8> kOdd = {0, -1, 4, kLast - 1, kLast, kLast + 1, INT_MIN, INT_MAX};
     const uint8_t b = reader.byte();
-    return b < 248 ? 1 + b % 3 : kOdd[b - 248];
+    if (b >= 248) return kOdd[b - 248];
+    if (b >= 245) return 1 + (b - 245);
+    for (int channel = 1; channel <= 3; ++channel) {
+      if (model(channel)->open != forOpen) return channel;
+    }
+    return std::nullopt;
   }
 
-  static std::string nameFrom(Reader& reader) {
+  // Bytes below kNames.size() name one of kNames; the others up to 127 a file of its own (F1.ZAN,
+  // F2.ZAN, …; in the root directory when the byte is odd), which meets no other name of the input
+  // but bytes of its own may; from 128 the name is the bytes that follow (a length byte, then up
+  // to 63 bytes).
+  std::string nameFrom(Reader& reader) {
     const uint8_t b = reader.byte();
-    if (b < 128) return std::string(kNames[b % kNames.size()]);
+    if (b < kNames.size()) return std::string(kNames[b]);
+    if (b < 128) return std::string(b % 2 == 1 ? "\\F" : "F") + std::to_string(++freshNames_) + ".ZAN";
     return reader.text(reader.byte() % 64);
   }
 
@@ -181,14 +213,14 @@ class Harness {
     return std::exchange(pending, std::nullopt);
   }
 
-  ModelChannel* model(int channel) {
-    return isChannelNumber(channel) ? &model_[static_cast<size_t>(channel)] : nullptr;
-  }
+  ModelChannel* model(int channel) { return isChannelNumber(channel) ? &model_[channel] : nullptr; }
 
-  // Returns the number it tried to open.
+  // Returns the number it tried to open (0 when it was skipped).
   int open(Reader& reader) {
-    const int channel = channelNumber(reader);
+    const std::optional<int> number = channelNumber(reader, true);
     const std::string name = nameFrom(reader);
+    if (!number) return 0;
+    const int channel = *number;
     const size_t requestsBefore = files_.requests.size();
     const std::optional<std::string>& directory = files_.current;  // as the open will find it
     const std::optional<int> code = raisedCode([&] { channels_.openForOutput(name, channel); });
@@ -212,7 +244,7 @@ class Harness {
     }
     const bool printer = resolution.name.printer;
     if (!printer) {
-      for (const ModelChannel& other : model_) {
+      for (const auto& [number, other] : model_) {
         if (other.open && !other.printer && other.path == resolution.name.hostPath) {
           require(code == error::kFileAlreadyOpen && newRequests == 0,
                   "a disk file open on another channel is already open");
@@ -308,7 +340,7 @@ class Harness {
 
   void checkBindings() {
     for (int channel = kFirst; channel <= kLast; ++channel) {
-      require(channels_.isOpen(channel) == model_[static_cast<size_t>(channel)].open,
+      require(channels_.isOpen(channel) == (model_.contains(channel) && model_.at(channel).open),
               "a number is bound exactly while its channel is open");
     }
     for (const int channel : {0, -1, kLast + 1, INT_MIN, INT_MAX}) {
@@ -320,7 +352,7 @@ class Harness {
   void finishAll() {
     const std::optional<int> code = raisedCode([&] { channels_.closeAll(); });
     require(!code.has_value(), "closing every channel raises nothing");
-    for (ModelChannel& bound : model_) {
+    for (auto& [number, bound] : model_) {
       if (!bound.open) continue;
       require(bound.destination->destroyed, "the end lets go of every destination");
       require(bound.destination->finished == bound.printer,
@@ -332,8 +364,10 @@ class Harness {
 
   FakeFileLayer files_;
   OutputChannels channels_;
-  std::array<ModelChannel, kLast + 1> model_{};
+  // Only the numbers an input has named: a table of every number would be cleared for each input.
+  std::map<int, ModelChannel> model_;
   std::array<std::optional<FileStatus>, 3> pending_{};
+  int freshNames_ = 0;
 };
 
 }  // namespace
