@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,9 +149,13 @@ std::string HeadlessRun::file(const std::string& name) const {
 
 namespace {
 
+// How a run's peak memory is told.
+enum class Peak { Unmeasured, Measured };
+
 // Starts zan-headless with `arguments` (the defaults when null) or under `shellPrefix`, waits for it.
 HeadlessRun spawnHeadless(std::string_view script, const std::vector<std::string>& environment, Output output,
-                          const std::vector<std::string>* arguments, const std::string& shellPrefix) {
+                          const std::vector<std::string>* arguments, const std::string& shellPrefix,
+                          Peak peak = Peak::Unmeasured) {
   const char* program = std::getenv("ZAN_HEADLESS");
   if (program == nullptr) throw std::runtime_error("ZAN_HEADLESS is not set");
   HeadlessRun run;
@@ -186,6 +189,11 @@ HeadlessRun spawnHeadless(std::string_view script, const std::vector<std::string
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, run.directory.c_str());
   std::vector<std::string> words;
+  // The kernel keeps a process's peak across exec, and a process spawned from this one starts as a
+  // copy of it: its own count would hold this test's memory. GNU time forks the program from its
+  // own small image and tells the program's own peak.
+  const std::string peakFile = run.directory + "/peak.txt";
+  if (peak == Peak::Measured) words = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
   if (!shellPrefix.empty()) words = {"/bin/sh", "-c", shellPrefix + "\nexec \"$0\" \"$@\""};
   words.emplace_back(program);
   if (arguments == nullptr) {
@@ -202,10 +210,15 @@ HeadlessRun spawnHeadless(std::string_view script, const std::vector<std::string
   if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
   if (spawned != 0) throw std::runtime_error("cannot start zan-headless");
   int status = 0;
-  struct rusage usage {};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
+  while (::waitpid(pid, &status, 0) < 0) {
   }
-  run.peakResidentKib = usage.ru_maxrss;
+  if (peak == Peak::Measured) {
+    // Its last line; a line before it says when the program's status was not 0.
+    std::istringstream lines(readAll(peakFile));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) run.peakResidentKib = std::atol(line.c_str());
+    }
+  }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.standardOutput = readAll(out);
   run.standardError = readAll(err);
@@ -221,6 +234,10 @@ HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>&
 HeadlessRun runHeadlessWithArguments(std::string_view script, const std::vector<std::string>& arguments,
                                      const std::string& shellPrefix) {
   return spawnHeadless(script, {}, Output::File, &arguments, shellPrefix);
+}
+
+HeadlessRun runHeadlessMeasured(std::string_view script) {
+  return spawnHeadless(script, {}, Output::File, nullptr, {}, Peak::Measured);
 }
 
 }  // namespace zan::testing

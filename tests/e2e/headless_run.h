@@ -41,7 +41,7 @@ struct HeadlessRun {
   std::string standardError;
   /// The directory the run worked in: snapshots, saved files.
   std::string directory;
-  /// The run's peak resident set size in KiB, as the kernel counted it.
+  /// The program's own peak resident set size in KiB, from runHeadlessMeasured; 0 otherwise.
   long peakResidentKib = 0;
   /// Owns `directory` when the run made it, and removes it with the run unless the test failed.
   ScratchDirectory scratch = {};
@@ -65,6 +65,9 @@ HeadlessRun runHeadless(std::string_view script, const std::vector<std::string>&
 /// `/bin/sh -c` after the commands `shellPrefix` (such as a ulimit) when that is not empty.
 HeadlessRun runHeadlessWithArguments(std::string_view script, const std::vector<std::string>& arguments,
                                      const std::string& shellPrefix = {});
+
+/// Runs zan-headless as runHeadless does, through GNU time, which tells the program's peak memory.
+HeadlessRun runHeadlessMeasured(std::string_view script);
 
 /// Reads a 4-bit palette PNG written by zan-headless into colour numbers.
 std::vector<uint8_t> readPalettePng(const std::string& path);

@@ -53,7 +53,7 @@ TEST(KeyScriptE2eTest, AKeyScriptThatCannotBeReadGivesTheSystemsReason) {
 TEST(KeyScriptE2eTest, ALongScriptIsHeldInAboutItsOwnSize) {
   // Four million keystrokes, refused at their end so the whole script is read and checked first.
   constexpr size_t kKeystrokes = 4'000'000;
-  const HeadlessRun run = runHeadless(std::string(kKeystrokes, 'a') + "{Foo}");
+  const HeadlessRun run = runHeadlessMeasured(std::string(kKeystrokes, 'a') + "{Foo}");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.standardError, "zan-headless: key script line 1, column 4000001: unknown key name {Foo}\n");
   // A generous bound: the script's 4 MB and the program, far below a list of steps (over 150 MB).
