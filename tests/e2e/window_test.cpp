@@ -277,18 +277,26 @@ TEST_F(WindowTest, TheInterpreterRunsInTheWindowAndTakesTheKeysTyped) {
   playStages(stages, 1);
 }
 
-TEST_F(WindowTest, BothRenderersShowTheSamePicturesAtOnceAndTwiceTheSize) {
-  for (const Renderer renderer : {Renderer::Software, Renderer::OpenGl}) {
-    SCOPED_TRACE(renderer == Renderer::Software ? "software renderer" : "OpenGL renderer");
-    for (const int factor : {1, 2}) {
-      SCOPED_TRACE(factor == 1 ? "once the size" : "twice the size");
-      VirtualDisplay server(*findProgram("Xvfb"), factor == 1 ? 800 : 1920, factor == 1 ? 600 : 1200);
-      ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
-      display_ = server.display();
-      playStages(stagesToTheMenu(), factor, renderer);
-    }
-  }
+// Each renderer at each size a test of its own.
+class WindowPictureTest : public WindowTest,
+                          public ::testing::WithParamInterface<std::tuple<Renderer, int>> {};
+
+TEST_P(WindowPictureTest, BothRenderersShowTheSamePicturesAtOnceAndTwiceTheSize) {
+  const auto [renderer, factor] = GetParam();
+  VirtualDisplay server(*findProgram("Xvfb"), factor == 1 ? 800 : 1920, factor == 1 ? 600 : 1200);
+  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
+  display_ = server.display();
+  playStages(stagesToTheMenu(), factor, renderer);
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderersAndSizes, WindowPictureTest,
+                         ::testing::Combine(::testing::Values(Renderer::Software, Renderer::OpenGl),
+                                            ::testing::Values(1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<Renderer, int>>& info) {
+                           return std::string(std::get<0>(info.param) == Renderer::Software ? "Software"
+                                                                                            : "OpenGl") +
+                                  (std::get<1>(info.param) == 1 ? "_OnceTheSize" : "_TwiceTheSize");
+                         });
 
 TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
   VirtualDisplay server(*findProgram("Xvfb"), 1920, 1200);
