@@ -1,4 +1,4 @@
-// zan: the calculator in its window.
+// zan: the calculator in a window, or in the terminal where no window can be opened.
 #include <getopt.h>
 #include <unistd.h>
 

@@ -25,7 +25,7 @@ class QuietHost : public zan::platform::Host {
   void beep() override {}
   void writeStandardOutput(std::string_view) override {}
   bool consoleIsInteractive() const override { return false; }
-  bool windowIsConsole() const override { return false; }
+  bool screenIsConsole() const override { return false; }
   zan::platform::InterpreterOutcome runInterpreter(zan::platform::InterpreterConsole&) override {
     return zan::platform::InterpreterOutcome::CannotStart;
   }

@@ -45,7 +45,7 @@ void CommandShell::openCommandShell(std::source_location where) {
       raiseRunTimeError(error::kOutOfMemory, where);
     case platform::InterpreterOutcome::CannotStart:
       raiseRunTimeError(error::kIllegalFunctionCall, where);
-    case platform::InterpreterOutcome::WindowClosed:
+    case platform::InterpreterOutcome::EndRequested:
       endProgram();
   }
 }

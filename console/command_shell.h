@@ -16,7 +16,7 @@ class CommandShell {
 
   /// Runs the interpreter with an empty command line, its output written at the cursor, and
   /// returns when it exits. A cursor left on row 30 ends the line once. An interpreter that cannot
-  /// be started raises "Out of memory" or "Illegal function call"; closing the window ends the
+  /// be started raises "Out of memory" or "Illegal function call"; a request to end (Close) ends the
   /// program as a quit does.
   void openCommandShell(std::source_location where = std::source_location::current());
 

@@ -1,6 +1,7 @@
 // DOS-style name resolution and the refusal rules for names.
 #include "console/dos_name.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -29,18 +30,19 @@ char upperCase(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The pieces of `path` between separators, empty ones included; they point into `path`.
-std::vector<std::string_view> splitComponents(std::string_view path, bool (*separates)(char)) {
-  std::vector<std::string_view> components;
+// Calls `each` with every piece of `path` between separators, empty ones included (they point
+// into `path`), and stops at the first for which it returns false; whether it went through them
+// all. No list of the pieces is made: a name is resolved at every open.
+template <typename Each>
+bool forEachComponent(std::string_view path, bool (*separates)(char), Each&& each) {
   size_t start = 0;
   for (size_t at = 0; at < path.size(); ++at) {
     if (separates(path[at])) {
-      components.push_back(path.substr(start, at - start));
+      if (!each(path.substr(start, at - start))) return false;
       start = at + 1;
     }
   }
-  components.push_back(path.substr(start));
-  return components;
+  return each(path.substr(start));
 }
 
 bool isAcceptedComponent(std::string_view component) {
@@ -79,32 +81,43 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
   }
   const bool fromRoot = !path.empty() && isSeparator(path.front());
   if (fromRoot) path.remove_prefix(1);
-  const std::vector<std::string_view> components = splitComponents(path, isSeparator);
-  for (const auto& component : components) {
-    if (!isAcceptedComponent(component)) return {error::kBadFileName, {}};
-  }
+  std::string_view last;
+  size_t count = 0;
+  const bool accepted = forEachComponent(path, isSeparator, [&](std::string_view component) {
+    last = component;
+    ++count;
+    return isAcceptedComponent(component);
+  });
+  if (!accepted) return {error::kBadFileName, {}};
   if (drive != 'C') return {error::kPathNotFound, {}};
   // Deliberate: only "PRN" itself is the printer; "PRN.ZAN" is a file.
-  if (components.back() == "PRN") return {0, {true, {}}};
+  if (last == "PRN") return {0, {true, {}}};
 
   std::vector<std::string_view> resolved;
   if (!fromRoot) {
     if (!currentDirectory || currentDirectory->empty() || currentDirectory->front() != '/') {
       return {error::kPathNotFound, {}};
     }
-    for (const auto component : splitComponents(*currentDirectory, isHostSeparator)) {
+    resolved.reserve(
+        count + static_cast<size_t>(std::count(currentDirectory->begin(), currentDirectory->end(), '/')));
+    forEachComponent(*currentDirectory, isHostSeparator, [&](std::string_view component) {
       if (!component.empty()) resolved.push_back(component);
-    }
+      return true;
+    });
+  } else {
+    resolved.reserve(count);
   }
-  for (const auto& component : components) {
-    if (component == ".") continue;
+  const bool inside = forEachComponent(path, isSeparator, [&](std::string_view component) {
+    if (component == ".") return true;
     if (component == "..") {
-      if (resolved.empty()) return {error::kPathNotFound, {}};
+      if (resolved.empty()) return false;
       resolved.pop_back();
-      continue;
+      return true;
     }
     resolved.push_back(component);
-  }
+    return true;
+  });
+  if (!inside) return {error::kPathNotFound, {}};
   if (resolved.empty()) return {0, {false, "/"}};
   size_t length = 0;
   for (const auto& component : resolved) length += component.size() + 1;

@@ -32,7 +32,7 @@ std::string runTimeErrorReport(int code, const std::string& location) {
 }
 
 void writeConsole(platform::Host& host, Display& display, std::string_view bytes) {
-  if (host.windowIsConsole()) {
+  if (host.screenIsConsole()) {
     Teletype(display).write(bytes);
   } else {
     host.writeStandardOutput(bytes);
@@ -53,7 +53,7 @@ int runEndSequence(const ProgramEnd& end, platform::Host& host, Display& display
     writeConsole(host, display, std::string(kLineEnd) + "Hit any key to return to system");
     countdownPause();
     keyboard.discardTypeAhead();
-    // A closed window ends the wait as a key would.
+    // A request to end (Close) ends the wait as a key would.
     while (!keyboard.closed() && !keyboard.takeKeystroke()) keyboard.waitForEvent();
     writeConsole(host, display, kLineEnd);
   }

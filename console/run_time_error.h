@@ -44,7 +44,7 @@ std::string callSiteLocation(const std::source_location& where);
 /// Thrown to end the program; caught only at the program's top, which runs the end sequence.
 struct ProgramEnd {
   enum class Reason {
-    Quit,          ///< "Q" at the menu, or the window closed
+    Quit,          ///< "Q" at the menu, or a request to end (Close)
     RunTimeError,  ///< a failing service; `errorCode` and `location` say which and where
     Break,         ///< Ctrl+C or Ctrl+Break in an answer
   };

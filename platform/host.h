@@ -1,5 +1,6 @@
-// What the console services need from the machine underneath. Each platform (the window, the
-// headless runner) implements this interface; nothing above platform/ talks to the machine directly.
+// What the console services need from the machine underneath. Every host (the window, the
+// terminal, the headless runner, the page) implements this interface; nothing above platform/ talks
+// to the machine directly.
 #pragma once
 
 #include <array>
@@ -89,7 +90,7 @@ struct KeyEvent {
     Press,  ///< a key was pressed; `keystroke` is what it typed, if anything (not for Shift alone)
     Text,   ///< a keystroke that belongs to a press already reported (text after a key press)
     Break,  ///< Ctrl+Break was pressed: a press that records a break request and types nothing
-    Close,  ///< the user closed the window
+    Close,  ///< the user asked the host to end (the window's close button, the terminal's hang-up, ...)
   };
   Kind kind = Kind::Press;
   std::optional<Keystroke> keystroke;
@@ -100,7 +101,7 @@ enum class InterpreterOutcome {
   Exited,        ///< it ran and has exited (its status is not looked at)
   OutOfMemory,   ///< it could not be started for lack of memory or processes
   CannotStart,   ///< it could not be started for any other reason (no such program, ...)
-  WindowClosed,  ///< the user closed the window while it ran; it has been ended
+  EndRequested,  ///< the program was asked to end while it ran (as by Close); it has been ended
 };
 
 /// Where the command interpreter's output goes while it runs.
@@ -137,8 +138,8 @@ class Host {
   /// for a key there).
   virtual bool consoleIsInteractive() const = 0;
 
-  /// True when the console is the program's own window, so console output is shown on its screen.
-  virtual bool windowIsConsole() const = 0;
+  /// True when the console is the host's own screen, so console output is shown there.
+  virtual bool screenIsConsole() const = 0;
 
   /// Runs the command interpreter (the machine's choice: COMSPEC, ...) with an empty command line
   /// and returns when it exits. Its output goes to `console`; the keys typed meanwhile go to it.

@@ -10,6 +10,7 @@
 
 #include "platform/glyphs.h"
 #include "platform/host.h"
+#include "platform/palette_rgb.h"
 
 namespace {
 
@@ -64,12 +65,12 @@ bool writePng(const char* path, const Picture& picture, int size) {
   std::vector<png_byte> row(static_cast<size_t>(size) * 3);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const auto& colour =
-          zan::platform::kPalette[picture[static_cast<size_t>(y / scale)][static_cast<size_t>(x / scale)]];
+      const zan::platform::Rgb colour =
+          zan::platform::kPaletteRgb[picture[static_cast<size_t>(y / scale)][static_cast<size_t>(x / scale)]];
       png_byte* pixel = &row[static_cast<size_t>(x) * 3];
-      pixel[0] = zan::platform::expandComponent(colour.red);
-      pixel[1] = zan::platform::expandComponent(colour.green);
-      pixel[2] = zan::platform::expandComponent(colour.blue);
+      pixel[0] = colour.red;
+      pixel[1] = colour.green;
+      pixel[2] = colour.blue;
     }
     png_write_row(png, row.data());
   }

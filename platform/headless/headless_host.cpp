@@ -10,6 +10,7 @@
 #include "platform/headless/snapshot.h"
 #include "platform/posix/interpreter.h"
 #include "platform/posix/write_all.h"
+#include "platform/raster_fit.h"
 
 extern char** environ;
 
@@ -22,16 +23,11 @@ HeadlessHost::HeadlessHost(KeyScript script, std::string outputDirectory,
 void HeadlessHost::present(const Frame& frame, int firstRow, int lastRow) {
   // A copy, so the final snapshot can be written after the program's display is gone; only the
   // rows that changed are copied again.
-  if (pixels_.empty()) {
-    firstRow = 0;
-    lastRow = kRasterHeight - 1;
-    pixels_.resize(static_cast<size_t>(kRasterWidth * kRasterHeight));
-  }
-  firstRow = std::max(firstRow, 0);
-  lastRow = std::min(lastRow, kRasterHeight - 1);
-  if (firstRow <= lastRow) {
-    std::copy(frame.pixels + firstRow * kRasterWidth, frame.pixels + (lastRow + 1) * kRasterWidth,
-              pixels_.begin() + firstRow * kRasterWidth);
+  const RowSpan rows = rowsToPresent(firstRow, lastRow, pixels_.empty());
+  if (pixels_.empty()) pixels_.resize(static_cast<size_t>(kRasterWidth * kRasterHeight));
+  if (!rows.empty()) {
+    std::copy(frame.pixels + rows.first * kRasterWidth, frame.pixels + (rows.last + 1) * kRasterWidth,
+              pixels_.begin() + rows.first * kRasterWidth);
   }
   text_.assign(frame.text, frame.text + kTextColumns * kTextRows);
 }

@@ -16,7 +16,7 @@ namespace zan::platform {
 class HeadlessHost : public Host {
  public:
   /// A host that plays `script` and writes snapshots into `outputDirectory`. A request recorded by
-  /// `termination` (when given) ends the run as a closed window would, at its next wait.
+  /// `termination` (when given) ends the run as a Close would, at its next wait.
   HeadlessHost(KeyScript script, std::string outputDirectory,
                const TerminationRequests* termination = nullptr);
 
@@ -28,9 +28,9 @@ class HeadlessHost : public Host {
   void beep() override {}
   void writeStandardOutput(std::string_view bytes) override;
   bool consoleIsInteractive() const override { return false; }
-  bool windowIsConsole() const override { return false; }
+  bool screenIsConsole() const override { return false; }
   /// The interpreter runs with no input; its output goes to the in-memory screen. A termination
-  /// request ends it (WindowClosed).
+  /// request ends it (EndRequested).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 
   /// True once the key script ran out at a wait: from then on every wait is a Close (zan-headless

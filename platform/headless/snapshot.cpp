@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/palette_rgb.h"
 
 namespace zan::platform {
 
@@ -40,8 +41,7 @@ bool writeRasterPng(const std::string& path, const Frame& frame) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 16> palette{};
   for (size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = {expandComponent(kPalette[i].red), expandComponent(kPalette[i].green),
-                  expandComponent(kPalette[i].blue)};
+    palette[i] = {kPaletteRgb[i].red, kPaletteRgb[i].green, kPaletteRgb[i].blue};
   }
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);

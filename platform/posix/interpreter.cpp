@@ -194,7 +194,7 @@ InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char*
   for (;;) {
     if (termination != nullptr && termination->requested()) {
       process.terminate();
-      return InterpreterOutcome::WindowClosed;
+      return InterpreterOutcome::EndRequested;
     }
     if (exited) {
       // What it wrote before its exit is waiting now; a job left behind cannot keep us here.

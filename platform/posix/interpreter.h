@@ -60,7 +60,7 @@ class InterpreterProcess {
 };
 
 /// Runs the interpreter with no input and its output shown on `console`, until it exits. A request
-/// recorded by `termination` (when given) ends it instead, as closing the window does: WindowClosed.
+/// recorded by `termination` (when given) ends it instead, as a Close does: EndRequested.
 InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment,
                                               const TerminationRequests* termination = nullptr);
 

@@ -63,7 +63,7 @@ InterpreterOutcome runInterpreterSession(InterpreterConsole& console, SessionEve
       unmark();
       reader.stop();
       process.terminate();
-      return InterpreterOutcome::WindowClosed;
+      return InterpreterOutcome::EndRequested;
     }
     const std::string output = reader.take();
     for (std::string_view rest = output; !rest.empty();) {

@@ -38,7 +38,7 @@ void sendKeysToTerminal(std::deque<KeyEvent>& typed, int inputFd);
 inline constexpr std::chrono::milliseconds kSessionFrameInterval{16};
 
 /// Runs the interpreter (COMSPEC, ...) on a pseudo-terminal until it exits, its output shown on
-/// `console`; a request to end the program ends it first (WindowClosed).
+/// `console`; a request to end the program ends it first (EndRequested).
 InterpreterOutcome runInterpreterSession(InterpreterConsole& console, SessionEvents& events,
                                          char** environment);
 

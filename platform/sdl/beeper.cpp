@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/beep_tone.h"
+#include "platform/beep_tone.h"
 
 namespace zan::platform {
 

@@ -4,25 +4,17 @@
 
 #include <SDL.h>
 #include <dirent.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/posix/interpreter.h"
-#include "platform/posix/interpreter_session.h"
+#include "platform/palette_rgb.h"
 #include "platform/posix/output_reader.h"
-#include "platform/posix/readiness_watch.h"
-#include "platform/posix/standard_streams.h"
-#include "platform/posix/write_all.h"
-#include "platform/sdl/presentation.h"
+#include "platform/raster_fit.h"
 #include "platform/sdl/x_errors.h"
-
-extern char** environ;
 
 namespace zan::platform {
 
@@ -78,19 +70,25 @@ GraphicsSetting graphicsSetting() {
   throw WindowUnavailable(what + ": " + SDL_GetError());
 }
 
+// Wakes the event wait from another thread with an event of type `type`.
+std::function<void()> eventPusher(uint32_t type) {
+  return [type] {
+    SDL_Event wake{};
+    wake.type = type;
+    SDL_PushEvent(&wake);
+  };
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
-    : video_(videoWithHints(termination != nullptr)),
+    : ScreenHost(termination),
+      video_(videoWithHints(termination != nullptr)),
       tonePlayedEvent_(SDL_RegisterEvents(1)),
-      interpreterOutputEvent_(SDL_RegisterEvents(1)),
-      descriptorReadyEvent_(SDL_RegisterEvents(1)),
+      wakeEvent_(SDL_RegisterEvents(1)),
       beeper_(tonePlayedEvent_),
       options_(options),
       palette_(paletteArgb()),
-      consoleIsInteractive_(!isRedirected(0) && !isRedirected(1)),
-      windowIsConsole_(!isRedirected(1)),
-      termination_(termination),
       rendererChoice_(chooseRenderer(graphicsSetting())) {
   if (!video_.ok()) throw WindowUnavailable(kNoDisplay);
   // An off-screen driver (the user's SDL_VIDEODRIVER) would run the program invisibly, for ever.
@@ -125,20 +123,11 @@ SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
   SDL_SetWindowMinimumSize(window_.get(), kRasterWidth, kRasterHeight);
   SDL_StartTextInput();
   // The window is shown with the first frame, never black before it.
-  if (termination_ != nullptr && termination_->wakeFd() >= 0) {
+  if (termination != nullptr && termination->wakeFd() >= 0) {
     // The signal handler may not touch SDL; this thread turns its wake-up into an event.
     terminationEvent_ = SDL_RegisterEvents(1);
-    const uint32_t wakeEvent = terminationEvent_;
-    terminationWatch_ = std::make_unique<OutputReader>(termination_->wakeFd(), [wakeEvent] {
-      SDL_Event wake{};
-      wake.type = wakeEvent;
-      SDL_PushEvent(&wake);
-    });
+    terminationWatch_ = std::make_unique<OutputReader>(termination->wakeFd(), eventPusher(terminationEvent_));
   }
-}
-
-void SdlHost::noticeTermination() {
-  if (termination_ != nullptr && termination_->requested()) closed_ = true;
 }
 
 SdlHost::~SdlHost() {
@@ -160,32 +149,29 @@ void SdlHost::recreateTexture() {
 
 void SdlHost::present(const Frame& frame, int firstRow, int lastRow) {
   frame_ = frame;
-  firstRow = std::max(firstRow, 0);
-  lastRow = std::min(lastRow, kRasterHeight - 1);
+  const RowSpan rows = rowsToPresent(firstRow, lastRow, !shown_);
   if (!shown_) {
     SDL_ShowWindow(window_.get());
     shown_ = true;
-    firstRow = 0;
-    lastRow = kRasterHeight - 1;
     if (drawsOnSurface_) {
-      drawSurface(0, kRasterHeight - 1, true);
+      drawSurface(rows.first, rows.last, true);
       return;
     }
   }
   if (drawsOnSurface_) {
-    if (firstRow <= lastRow) drawSurface(firstRow, lastRow, false);
+    if (!rows.empty()) drawSurface(rows.first, rows.last, false);
     return;
   }
-  if (firstRow <= lastRow) uploadRows(firstRow, lastRow);
+  if (!rows.empty()) uploadRows(rows.first, rows.last);
   redraw();
 }
 
 bool SdlHost::startSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
-  for (size_t i = 0; i < kPalette.size(); ++i) {
-    surfacePalette_[i] = SDL_MapRGB(surface->format, expandComponent(kPalette[i].red),
-                                    expandComponent(kPalette[i].green), expandComponent(kPalette[i].blue));
+  for (size_t i = 0; i < kPaletteRgb.size(); ++i) {
+    surfacePalette_[i] =
+        SDL_MapRGB(surface->format, kPaletteRgb[i].red, kPaletteRgb[i].green, kPaletteRgb[i].blue);
   }
   return true;
 }
@@ -298,46 +284,48 @@ void SdlHost::toggleFullScreen() {
   SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-std::optional<KeyEvent> SdlHost::nextKeyEvent(bool wait) {
-  for (;;) {
-    noticeTermination();
-    if (closed_) return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
-    if (!pending_.empty()) {
-      const KeyEvent event = pending_.front();
-      pending_.pop_front();
-      return event;
-    }
-    SDL_Event event{};
-    if (wait) {
-      // A failing wait means the window system is gone: the program ends as if closed.
-      if (SDL_WaitEvent(&event) == 0)
-        closed_ = true;
-      else
-        handle(event);
+void SdlHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
+  SDL_Event event{};
+  if (!timeout) {
+    // A failing wait means the window system is gone: the program ends as if closed.
+    if (SDL_WaitEvent(&event) == 0) {
+      requestEnd();
     } else {
-      if (SDL_PollEvent(&event) == 0) return std::nullopt;
       handle(event);
     }
+  } else if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout->count())) != 0) {
+    handle(event);
   }
+}
+
+bool SdlHost::handleArrivedEvent() {
+  SDL_Event event{};
+  if (SDL_PollEvent(&event) == 0) return false;
+  handle(event);
+  return true;
+}
+
+std::function<void()> SdlHost::waker() {
+  return eventPusher(wakeEvent_);
 }
 
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      closed_ = true;
+      requestEnd();
       return;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
       const KeyDown down = translator_.keyDown(key.scancode, key.sym, key.mod);
       if (down.toggleFullScreen && event.key.repeat == 0) toggleFullScreen();
-      if (down.event) pending_.push_back(*down.event);
+      if (down.event) queueKey(*down.event);
       return;
     }
     case SDL_KEYUP:
       translator_.keyUp(event.key.keysym.mod);
       return;
     case SDL_TEXTINPUT:
-      for (const KeyEvent& typed : translator_.textInput(event.text.text)) pending_.push_back(typed);
+      for (const KeyEvent& typed : translator_.textInput(event.text.text)) queueKey(typed);
       return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -349,7 +337,7 @@ void SdlHost::handle(const SDL_Event& event) {
           translator_.focusLost();
           return;
         case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
+          requestEnd();
           return;
         default:
           return;
@@ -368,81 +356,6 @@ void SdlHost::handle(const SDL_Event& event) {
         noticeTermination();
       }
       return;
-  }
-}
-
-void SdlHost::writeStandardOutput(std::string_view bytes) {
-  posix::writeAll(1, bytes);
-}
-
-// The interpreter's visit in the window: output wakes SDL's event wait, events are the window's.
-class SdlHost::SessionEvents final : public platform::SessionEvents {
- public:
-  explicit SessionEvents(SdlHost& host) : host_(host) {}
-  std::function<void()> waker() override {
-    const uint32_t outputEvent = host_.interpreterOutputEvent_;
-    return [outputEvent] {
-      SDL_Event arrived{};
-      arrived.type = outputEvent;
-      SDL_PushEvent(&arrived);
-    };
-  }
-  void handleArrived() override {
-    SDL_Event event{};
-    while (SDL_PollEvent(&event) != 0) host_.handle(event);
-  }
-  void wait(std::optional<std::chrono::milliseconds> timeout) override {
-    SDL_Event event{};
-    if (!timeout) {
-      if (SDL_WaitEvent(&event) == 0) {
-        host_.closed_ = true;
-      } else {
-        host_.handle(event);
-      }
-    } else if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout->count())) != 0) {
-      host_.handle(event);
-    }
-  }
-  void sendTypedKeys(int inputFd) override { sendKeysToTerminal(host_.pending_, inputFd); }
-  bool endRequested() override {
-    host_.noticeTermination();
-    return host_.closed_;
-  }
-
- private:
-  SdlHost& host_;
-};
-
-InterpreterOutcome SdlHost::runInterpreter(InterpreterConsole& console) {
-  SessionEvents events(*this);
-  return runInterpreterSession(console, events, environ);
-}
-
-WaitOutcome SdlHost::waitFor(int fd, short events, std::chrono::milliseconds timeout) {
-  noticeTermination();
-  if (closed_) return WaitOutcome::EndRequested;
-  pollfd now{fd, events, 0};
-  if (::poll(&now, 1, 0) > 0) return WaitOutcome::Ready;
-  const uint32_t readyEvent = descriptorReadyEvent_;
-  const ReadinessWatch watch(fd, events, [readyEvent] {
-    SDL_Event ready{};
-    ready.type = readyEvent;
-    SDL_PushEvent(&ready);
-  });
-  if (!watch.watching()) {
-    return ::poll(&now, 1, static_cast<int>(timeout.count())) > 0 ? WaitOutcome::Ready
-                                                                  : WaitOutcome::TimedOut;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (watch.isReady()) return WaitOutcome::Ready;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return WaitOutcome::TimedOut;
-    SDL_Event event{};
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) handle(event);
-    noticeTermination();
-    if (closed_) return WaitOutcome::EndRequested;
   }
 }
 

@@ -3,19 +3,21 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/posix/descriptor_wait.h"
 #include "platform/posix/output_reader.h"
+#include "platform/posix/screen_host.h"
 #include "platform/posix/termination.h"
+#include "platform/raster_fit.h"
 #include "platform/sdl/beeper.h"
 #include "platform/sdl/key_translator.h"
-#include "platform/sdl/presentation.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_handles.h"
 
 union SDL_Event;
@@ -38,8 +40,8 @@ struct WindowOptions {
   bool fullScreen = false;
 };
 
-/// The machine as the window program sees it.
-class SdlHost final : public Host, public DescriptorWait {
+/// The machine as the window program sees it: the screen host's loop on SDL's event wait.
+class SdlHost final : public ScreenHost {
  public:
   /// Opens the window "ZAN Tank Calculator", black until the first frame, at twice the raster's
   /// size where the desktop has room. Throws WindowUnavailable when it cannot. A request recorded
@@ -53,27 +55,14 @@ class SdlHost final : public Host, public DescriptorWait {
   /// Expands the changed rows into the texture and shows the frame; the frame is kept for
   /// showing again when the window is exposed or resized.
   void present(const Frame& frame, int firstRow, int lastRow) override;
-  /// Blocks in SDL's event wait when `wait` is true; Close once the window has been closed (or
-  /// termination requested), and again on every later call.
-  std::optional<KeyEvent> nextKeyEvent(bool wait) override;
   /// A short tone; silent without an audio device.
   void beep() override { beeper_.beep(); }
-  /// Writes every byte to file descriptor 1.
-  void writeStandardOutput(std::string_view bytes) override;
-  /// True when neither standard input nor standard output is a file or a pipe.
-  bool consoleIsInteractive() const override { return consoleIsInteractive_; }
-  /// True when standard output is not a file or a pipe.
-  bool windowIsConsole() const override { return windowIsConsole_; }
-  /// Runs the interpreter on a pseudo-terminal: its output is shown on `console` as it arrives,
-  /// the keys typed meanwhile are sent to it as a terminal sends them (Ctrl+Break as Ctrl+C), and
-  /// closing the window or a termination request ends it (WindowClosed).
-  InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
-  /// Waits for a descriptor (a slow printer) while the window repaints and collects typed keys;
-  /// closing the window or a termination request ends the wait (EndRequested).
-  WaitOutcome waitFor(int fd, short events, std::chrono::milliseconds timeout) override;
 
  private:
-  class SessionEvents;
+  void waitForEvents(std::optional<std::chrono::milliseconds> timeout) override;
+  bool handleArrivedEvent() override;
+  // Pushes an event of its own, which wakes the event wait and is otherwise ignored.
+  std::function<void()> waker() override;
   void handle(const SDL_Event& event);
   void uploadRows(int firstRow, int lastRow);
   void redraw();
@@ -82,12 +71,10 @@ class SdlHost final : public Host, public DescriptorWait {
   bool startSurface();
   void drawSurface(int firstRow, int lastRow, bool whole);
   void toggleFullScreen();
-  void noticeTermination();
 
   SdlSubsystems video_;
   uint32_t tonePlayedEvent_ = 0;
-  uint32_t interpreterOutputEvent_ = 0;
-  uint32_t descriptorReadyEvent_ = 0;
+  uint32_t wakeEvent_ = 0;
   Beeper beeper_;
   WindowHandle window_;
   RendererHandle renderer_;
@@ -102,13 +89,8 @@ class SdlHost final : public Host, public DescriptorWait {
   std::array<uint32_t, 16> surfacePalette_{};
   std::vector<uint32_t> scaledRow_;
   KeyTranslator translator_;
-  std::deque<KeyEvent> pending_;
   std::array<uint32_t, 16> palette_{};
   Frame frame_{};
-  bool closed_ = false;
-  bool consoleIsInteractive_ = false;
-  bool windowIsConsole_ = false;
-  const TerminationRequests* termination_ = nullptr;
   RendererChoice rendererChoice_ = RendererChoice::Accelerated;
   bool shown_ = false;  // the window is shown with the first frame
   uint32_t terminationEvent_ = 0;

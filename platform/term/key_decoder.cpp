@@ -1,9 +1,8 @@
-// The decoder: a byte-at-a-time state machine for the framing (ESC prefixes, control sequences,
-// SS3, control strings, UTF-8), and tables from each terminal's sequences to the keys of the key
-// table, which then decides what a key with its modifiers types.
+// The decoder of what the framed sequences mean: tables from each terminal's sequences to the keys
+// of the key table, which then decides what a key with its modifiers types, and one function for
+// each family of sequences.
 #include "platform/term/key_decoder.h"
 
-#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -15,9 +14,6 @@
 namespace zan::platform::term {
 
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kBell = 0x07;
 
 // What a sequence names: a named key, a function key, a keypad key that types a character, or a
 // key that types nothing (F13 and up, Caps Lock, the media keys, …).
@@ -293,56 +289,6 @@ struct Modifiers {
   bool release = false;
 };
 
-// The parameters of a control sequence: fields by ';', sub-parameters by ':', an empty one -1.
-struct Parameters {
-  char marker = 0;
-  std::vector<std::vector<int>> fields;
-  std::string intermediates;
-
-  // The first number of field `index`, or `otherwise` where it is missing or empty.
-  int number(size_t index, int otherwise) const {
-    if (index >= fields.size() || fields[index].empty() || fields[index][0] < 0) return otherwise;
-    return fields[index][0];
-  }
-  int sub(size_t index, size_t subIndex, int otherwise) const {
-    if (index >= fields.size() || subIndex >= fields[index].size() || fields[index][subIndex] < 0) {
-      return otherwise;
-    }
-    return fields[index][subIndex];
-  }
-};
-
-// Splits the bytes between a sequence's introducer and its final byte; none when they break the
-// order marker, parameters, intermediates.
-std::optional<Parameters> parseParameters(std::string_view body) {
-  Parameters parameters;
-  size_t at = 0;
-  if (at < body.size() && body[at] >= 0x3C && body[at] <= 0x3F) parameters.marker = body[at++];
-  std::vector<int> field;
-  int value = -1;
-  bool any = false;
-  for (; at < body.size() && body[at] >= 0x30 && body[at] <= 0x3B; ++at) {
-    any = true;
-    const char c = body[at];
-    if (c >= '0' && c <= '9') {
-      value = value < 0 ? 0 : value;
-      value = value > (TerminalReply::kMaxParameter - (c - '0')) / 10 ? TerminalReply::kMaxParameter
-                                                                      : value * 10 + (c - '0');
-    } else {
-      field.push_back(value);
-      value = -1;
-      if (c == ';') parameters.fields.push_back(std::exchange(field, {}));
-    }
-  }
-  if (any) {
-    field.push_back(value);
-    parameters.fields.push_back(std::move(field));
-  }
-  for (; at < body.size() && body[at] >= 0x20 && body[at] <= 0x2F; ++at) parameters.intermediates += body[at];
-  if (at != body.size()) return std::nullopt;
-  return parameters;
-}
-
 Modifiers modifiersOf(const Parameters& parameters, size_t field, bool alt) {
   const int value = parameters.number(field, 1);
   const int bits = value >= 1 ? value - 1 : 0;
@@ -476,73 +422,127 @@ KeyEvent altCharacterPress(char32_t character) {
   return characterKeyPress(character, std::nullopt, std::nullopt, {false, false, true});
 }
 
-// Whether `byte` can follow `lead` as the second byte of a shortest-form encoding of a scalar
-// value (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool validSecondByte(uint8_t lead, uint8_t byte) {
-  switch (lead) {
-    case 0xE0:
-      return byte >= 0xA0 && byte <= 0xBF;
-    case 0xED:
-      return byte >= 0x80 && byte <= 0x9F;
-    case 0xF0:
-      return byte >= 0x90 && byte <= 0xBF;
-    case 0xF4:
-      return byte >= 0x80 && byte <= 0x8F;
-    default:
-      return (byte & 0xC0) == 0x80;
-  }
+// A character, after ESC when `alt`: what it types, or Alt with its key.
+KeyEvent characterKey(char32_t character, bool alt) {
+  if (alt) return altCharacterPress(character);
+  return character < 0x80 ? typedCharacter(static_cast<uint8_t>(character)) : typedText(character);
 }
 
-size_t utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
+// kitty: CSI code[:shifted[:base]] ; modifiers[:event] ; text u
+std::optional<KeyEvent> kittyKey(const Parameters& parameters, bool alt) {
+  if (parameters.fields() == 0) return std::nullopt;
+  const int code = parameters.number(0, -1);
+  const Modifiers modifiers = modifiersOf(parameters, 1, alt);
+  if (code < 0 || modifiers.release) return std::nullopt;
+  const auto asCharacter = [](int value) {
+    return value > 0 && value <= 0x10FFFF ? std::optional<char32_t>(static_cast<char32_t>(value))
+                                          : std::nullopt;
+  };
+  return codedKeyPress(code, asCharacter(parameters.sub(0, 1, -1)), asCharacter(parameters.sub(0, 2, -1)),
+                       modifiers.held);
 }
 
-// Whether the byte after ESC P, ESC ] or ESC _ begins a reply (xterm's DCS replies begin with a
-// digit, > or !, OSC ones with a number, kitty's graphics with G) rather than being a key typed
-// after Alt+Shift+P, Alt+] or Alt+_.
-bool beginsControlString(char introducer, uint8_t byte) {
-  const bool digit = byte >= '0' && byte <= '9';
-  switch (introducer) {
-    case 'P':
-      return digit || byte == '>' || byte == '!' || byte == '=';
-    case ']':
-      return digit;
-    default:
-      return byte == 'G';
+// xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+bool isModifyOtherKeys(const Sequence& sequence) {
+  return sequence.final == '~' && sequence.parameters.number(0, -1) == 27 &&
+         sequence.parameters.fields() == 3;
+}
+
+std::optional<KeyEvent> modifyOtherKeysKey(const Parameters& parameters, bool alt) {
+  const Modifiers modifiers = modifiersOf(parameters, 1, alt);
+  if (modifiers.release) return std::nullopt;
+  return codedKeyPress(parameters.number(2, -1), std::nullopt, std::nullopt, modifiers.held);
+}
+
+// The editing and function keys by number: CSI number [; modifiers] ~, rxvt's CSI number $ (Shift),
+// ^ (Ctrl) and @ (Ctrl+Shift), and kitty's functional keys that come as CSI code ~.
+std::optional<KeyEvent> numberedKey(const Sequence& sequence) {
+  const Parameters& parameters = sequence.parameters;
+  const char final = sequence.final;
+  const int number = parameters.number(0, -1);
+  if (number < 0 || parameters.fields() > (final == '~' ? 2U : 1U)) return std::nullopt;
+  Modifiers modifiers = modifiersOf(parameters, 1, sequence.alt);
+  if (modifiers.release) return std::nullopt;
+  if (final == '$' || final == '@') modifiers.held.shift = true;
+  if (final == '^' || final == '@') modifiers.held.ctrl = true;
+  const auto meaning =
+      number >= kKittyFirstFunctional ? kittyFunctionalKey(number) : lookUp(kTildeKeys, number);
+  if (!meaning) return std::nullopt;
+  return meaningPress(*meaning, modifiers.held);
+}
+
+// The cursor keys, the keypad's centre, F1..F4 and Shift+Tab: CSI [1;modifiers] letter, and rxvt's
+// Shift+arrows as CSI lower-case letter.
+std::optional<KeyEvent> csiLetterKey(const Sequence& sequence) {
+  const Parameters& parameters = sequence.parameters;
+  const char final = sequence.final;
+  const auto meaning = letterKey(kCsiOnlyKeys, final);
+  if (!meaning || parameters.fields() > 2) return std::nullopt;
+  // The lower-case forms never carry parameters; the others carry 1;modifiers.
+  if (final >= 'a' && final <= 'z' && parameters.fields() != 0) return std::nullopt;
+  if (parameters.fields() != 0 && parameters.number(0, 1) != 1) return std::nullopt;
+  const Modifiers modifiers = modifiersOf(parameters, 1, sequence.alt);
+  if (modifiers.release) return std::nullopt;
+  return meaningPress(*meaning, modifiers.held);
+}
+
+std::optional<KeyEvent> controlSequenceKey(const Sequence& sequence) {
+  if (!sequence.parameters.intermediates().empty()) return std::nullopt;
+  const char final = sequence.final;
+  if (final == 'u') return kittyKey(sequence.parameters, sequence.alt);
+  if (isModifyOtherKeys(sequence)) return modifyOtherKeysKey(sequence.parameters, sequence.alt);
+  if (final == '~' || final == '$' || final == '^' || final == '@') return numberedKey(sequence);
+  return csiLetterKey(sequence);
+}
+
+// SS3 letter: the cursor keys and F1..F4 in application mode, rxvt's Ctrl+arrows, the keypad in
+// application mode. Old terminals put the modifier straight after SS3 (ESC O 5 A), newer ones as
+// the second field.
+std::optional<KeyEvent> ss3Key(const Sequence& sequence) {
+  const Parameters& parameters = sequence.parameters;
+  const auto meaning = letterKey(kSs3OnlyKeys, sequence.final);
+  if (!meaning || parameters.fields() > 2) return std::nullopt;
+  const Modifiers modifiers = modifiersOf(parameters, parameters.fields() == 2 ? 1 : 0, sequence.alt);
+  if (modifiers.release) return std::nullopt;
+  return meaningPress(*meaning, modifiers.held);
+}
+
+// The Linux console's F1..F5: ESC [ [ A..E.
+std::optional<KeyEvent> linuxFunctionKey(const Sequence& sequence) {
+  if (sequence.final < 'A' || sequence.final > 'E') return std::nullopt;
+  return functionKeyPress(sequence.final - 'A' + 1, {false, false, sequence.alt});
+}
+
+// The key a sequence that is no reply stands for, if any.
+std::optional<KeyEvent> keyOf(const Sequence& sequence) {
+  switch (sequence.kind) {
+    case Sequence::Kind::Character:
+      return characterKey(sequence.character, sequence.alt);
+    case Sequence::Kind::Control:
+      return controlBytePress(static_cast<uint8_t>(sequence.character), sequence.alt);
+    case Sequence::Kind::Escape:
+      return typedCharacter(kEscape);
+    case Sequence::Kind::ControlSequence:
+      return controlSequenceKey(sequence);
+    case Sequence::Kind::Ss3:
+      return ss3Key(sequence);
+    case Sequence::Kind::LinuxFunction:
+      return linuxFunctionKey(sequence);
+    case Sequence::Kind::ControlString:
+      break;
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes) {
-  for (const char byte : bytes) step(static_cast<uint8_t>(byte));
+  parser_.feed(bytes, *this);
   return std::exchange(keys_, {});
 }
 
 std::vector<KeyEvent> KeyDecoder::flush() {
-  switch (state_) {
-    case State::Escape:
-      keys_.push_back(typedCharacter(kEscape));
-      break;
-    case State::EscapeEscape:
-      keys_.push_back(typedCharacter(kEscape));
-      keys_.push_back(typedCharacter(kEscape));
-      break;
-    case State::Csi:
-    case State::Ss3:
-    case State::StringStart:
-      if (held_.size() == introducerBytes()) {
-        abortIntroducer();
-        return std::exchange(keys_, {});
-      }
-      break;
-    default:
-      break;
-  }
-  finish();
+  parser_.flush(*this);
   return std::exchange(keys_, {});
 }
 
@@ -550,351 +550,17 @@ std::vector<TerminalReply> KeyDecoder::takeReplies() {
   return std::exchange(replies_, {});
 }
 
-void KeyDecoder::finish() {
-  state_ = State::Ground;
-  held_.clear();
-  alt_ = false;
-}
-
-// A byte that cannot continue what is held: what is held is malformed and swallowed, and the byte
-// starts afresh.
-void KeyDecoder::restart(uint8_t byte) {
-  finish();
-  step(byte);
-}
-
-// A byte that cannot continue the control sequence held: right after its introducer, the
-// introducer was Alt with a key; later, the sequence is malformed.
-void KeyDecoder::cannotContinue(uint8_t byte) {
-  if (held_.size() == introducerBytes()) {
-    abortIntroducer();
-    step(byte);
-  } else {
-    restart(byte);
-  }
-}
-
-void KeyDecoder::append(uint8_t byte) {
-  held_ += static_cast<char>(byte);
-}
-
-// ESC and the byte that would have begun a sequence, with nothing after it: Alt with that key
-// (and, after ESC ESC, an Esc before it).
-void KeyDecoder::abortIntroducer() {
-  const auto key = static_cast<uint8_t>(held_.back());
-  if (alt_) keys_.push_back(typedCharacter(kEscape));
-  finish();
-  keys_.push_back(altCharacterPress(key));
-}
-
-// The first byte of a character of several bytes, after ESC when `alt`; a byte that cannot begin
-// one (a stray continuation byte, an invalid lead) is swallowed, with the ESC.
-void KeyDecoder::startCharacter(uint8_t lead, bool alt) {
-  finish();
-  const size_t length = utf8Length(lead);
-  if (length == 0) return;
-  append(lead);
-  alt_ = alt;
-  utf8Remaining_ = static_cast<int>(length) - 1;
-  state_ = State::Utf8;
-}
-
-// The control string held ends with `terminator`: BEL, or the \ after the ESC already held.
-void KeyDecoder::endControlString(uint8_t terminator) {
-  TerminalReply reply;
-  reply.kind = TerminalReply::Kind::ControlString;
-  reply.introducer = held_[1];
-  const size_t textEnd = held_.size() - (terminator == kBell ? 0 : 1);
-  reply.text = held_.substr(2, textEnd - 2);
-  reply.bytes = held_ + static_cast<char>(terminator);
-  finish();
-  keepReply(std::move(reply));
-}
-
-void KeyDecoder::step(uint8_t byte) {
-  const size_t introducerBytes = this->introducerBytes();
-  switch (state_) {
-    case State::Ground:
-      if (byte == kEsc) {
-        held_.assign(1, static_cast<char>(kEsc));
-        state_ = State::Escape;
-      } else if (byte >= 0x80) {
-        startCharacter(byte, false);
-      } else if (byte < 0x20 || byte == 0x7F) {
-        keys_.push_back(controlBytePress(byte, false));
-      } else {
-        keys_.push_back(typedCharacter(byte));
-      }
-      return;
-
-    case State::Escape:
-      switch (byte) {
-        case '[':
-          append(byte);
-          state_ = State::Csi;
-          return;
-        case 'O':
-          append(byte);
-          state_ = State::Ss3;
-          return;
-        case 'P':
-        case ']':
-        case '_':
-          append(byte);
-          state_ = State::StringStart;
-          return;
-        case kEsc:
-          append(byte);
-          state_ = State::EscapeEscape;
-          return;
-        default:
-          break;
-      }
-      if (byte >= 0x80) return startCharacter(byte, true);
-      finish();
-      keys_.push_back(byte < 0x20 || byte == 0x7F ? controlBytePress(byte, true) : altCharacterPress(byte));
-      return;
-
-    case State::EscapeEscape:
-      if (byte == '[' || byte == 'O') {
-        append(byte);
-        alt_ = true;
-        state_ = byte == '[' ? State::Csi : State::Ss3;
-        return;
-      }
-      // Not a sequence after all: the first ESC was the Esc key.
-      keys_.push_back(typedCharacter(kEscape));
-      restart(kEsc);
-      step(byte);
-      return;
-
-    case State::Utf8: {
-      const bool second = held_.size() == 1;
-      const auto lead = static_cast<uint8_t>(held_[0]);
-      if (second ? !validSecondByte(lead, byte) : (byte & 0xC0) != 0x80) return restart(byte);
-      append(byte);
-      if (--utf8Remaining_ == 0) decodeCharacter();
-      return;
-    }
-
-    case State::Csi:
-      if (held_.size() == introducerBytes && byte == '[') {
-        append(byte);
-        state_ = State::LinuxFunction;
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        append(byte);
-        decodeControlSequence();
-      } else if (byte >= 0x20 && byte <= 0x3F) {
-        append(byte);
-        // rxvt ends Shift with an editing or function key in $, which is otherwise an
-        // intermediate byte: after a lone number it is the end.
-        if (byte == '$' && held_.size() > introducerBytes + 1 &&
-            held_.find_first_not_of("0123456789", introducerBytes) == held_.size() - 1) {
-          decodeControlSequence();
-        } else if (held_.size() >= kMaxSequenceBytes) {
-          held_.clear();
-          state_ = State::SkipCsi;
-        }
-      } else {
-        cannotContinue(byte);
-      }
-      return;
-
-    case State::LinuxFunction:
-      if (byte >= 'A' && byte <= 'E') {
-        const bool alt = alt_;
-        finish();
-        keys_.push_back(functionKeyPress(byte - 'A' + 1, {false, false, alt}));
-      } else if (byte >= 0x20 && byte <= 0x7E) {
-        finish();
-      } else {
-        restart(byte);
-      }
-      return;
-
-    case State::Ss3:
-      if (byte >= 0x40 && byte <= 0x7E) {
-        append(byte);
-        decodeSs3();
-      } else if (byte >= 0x30 && byte <= 0x3B && held_.size() < introducerBytes + 8) {
-        append(byte);
-      } else {
-        cannotContinue(byte);
-      }
-      return;
-
-    case State::StringStart:
-      if (beginsControlString(held_.back(), byte)) {
-        append(byte);
-        state_ = State::String;
-      } else {
-        abortIntroducer();
-        step(byte);
-      }
-      return;
-
-    case State::String:
-      if (byte == kEsc) {
-        append(byte);
-        state_ = State::StringEscape;
-      } else if (byte == kBell) {
-        endControlString(byte);
-      } else if (held_.size() + 1 >= kMaxSequenceBytes) {
-        held_.clear();
-        state_ = State::SkipString;
-      } else {
-        append(byte);
-      }
-      return;
-
-    case State::StringEscape:
-      if (byte == '\\') {
-        endControlString(byte);
-      } else {
-        // The string was cut short by another sequence: it is swallowed, the ESC begins anew.
-        restart(kEsc);
-        step(byte);
-      }
-      return;
-
-    case State::SkipCsi:
-      if (byte >= 0x40 && byte <= 0x7E) {
-        finish();
-      } else if (byte < 0x20 || byte > 0x3F) {
-        restart(byte);
-      }
-      return;
-
-    case State::SkipString:
-      if (byte == kEsc) {
-        state_ = State::SkipStringEscape;
-      } else if (byte == kBell) {
-        finish();
-      }
-      return;
-
-    case State::SkipStringEscape:
-      if (byte == '\\') {
-        finish();
-      } else {
-        restart(kEsc);
-        step(byte);
-      }
-      return;
-  }
-}
-
-void KeyDecoder::decodeCharacter() {
-  size_t at = 0;
-  const std::optional<char32_t> character = decodeUtf8(held_, at);
-  const bool alt = alt_;
-  finish();
-  if (!character) return;
-  keys_.push_back(alt ? altCharacterPress(*character) : typedText(*character));
-}
-
-void KeyDecoder::decodeSs3() {
-  const size_t introducerBytes = this->introducerBytes();
-  const auto final = held_.back();
-  const auto parameters =
-      parseParameters(std::string_view(held_).substr(introducerBytes, held_.size() - introducerBytes - 1));
-  const bool alt = alt_;
-  finish();
-  const auto meaning = letterKey(kSs3OnlyKeys, final);
-  if (!parameters || !meaning || parameters->marker != 0 || !parameters->intermediates.empty() ||
-      parameters->fields.size() > 2) {
+void KeyDecoder::take(const Sequence& sequence) {
+  // Only control sequences and strings can be replies: the characters, which are most of the
+  // input, need not be asked.
+  const bool mayBeReply =
+      sequence.kind == Sequence::Kind::ControlSequence || sequence.kind == Sequence::Kind::ControlString;
+  if (std::optional<TerminalReply> reply = mayBeReply ? replyOf(sequence) : std::nullopt) {
+    // An ESC before a reply: not from the terminal's answer, swallowed.
+    if (!sequence.alt && replies_.size() < kMaxHeldReplies) replies_.push_back(std::move(*reply));
     return;
   }
-  // Old terminals put the modifier straight after SS3 (ESC O 5 A), newer ones as the second field.
-  const Modifiers modifiers = modifiersOf(*parameters, parameters->fields.size() == 2 ? 1 : 0, alt);
-  if (!modifiers.release) keys_.push_back(meaningPress(*meaning, modifiers.held));
-}
-
-void KeyDecoder::decodeControlSequence() {
-  const size_t introducerBytes = this->introducerBytes();
-  const char final = held_.back();
-  const std::string bytes = held_;
-  const bool alt = alt_;
-  finish();
-  const auto parsed =
-      parseParameters(std::string_view(bytes).substr(introducerBytes, bytes.size() - introducerBytes - 1));
-  if (!parsed) return;
-  const Parameters& parameters = *parsed;
-
-  // A modified F3 and a cursor position report look alike (CSI 1;2R); the key wins, and a host
-  // that wants the cursor asks for the form with the private marker (CSI ? 6 n).
-  const bool modifiedF3 = final == 'R' && parameters.marker == 0 && parameters.fields.size() == 2 &&
-                          parameters.number(0, 1) == 1 && parameters.number(1, 1) >= 2 &&
-                          parameters.number(1, 1) <= 255;
-  const bool cursorPosition = final == 'R' && !modifiedF3 && !parameters.fields.empty();
-  const bool reply = parameters.marker != 0 || final == 't' || final == 'n' ||
-                     (final == 'y' && parameters.intermediates == "$") || cursorPosition;
-  if (reply) {
-    if (alt) return;  // an ESC before a reply: not from the terminal's answer, swallowed
-    TerminalReply answer;
-    answer.marker = parameters.marker;
-    for (const auto& field : parameters.fields)
-      answer.parameters.push_back(field.empty() ? 0 : std::max(field[0], 0));
-    answer.intermediates = parameters.intermediates;
-    answer.final = final;
-    answer.bytes = bytes;
-    keepReply(std::move(answer));
-    return;
-  }
-  if (!parameters.intermediates.empty()) return;
-
-  if (final == 'u') {
-    // kitty: CSI code[:shifted[:base]] ; modifiers[:event] ; text u
-    if (parameters.fields.empty()) return;
-    const int code = parameters.number(0, -1);
-    const int shiftedKey = parameters.sub(0, 1, -1);
-    const int baseKey = parameters.sub(0, 2, -1);
-    const Modifiers modifiers = modifiersOf(parameters, 1, alt);
-    if (code < 0 || modifiers.release) return;
-    const auto asCharacter = [](int value) {
-      return value > 0 && value <= 0x10FFFF ? std::optional<char32_t>(static_cast<char32_t>(value))
-                                            : std::nullopt;
-    };
-    if (auto event = codedKeyPress(code, asCharacter(shiftedKey), asCharacter(baseKey), modifiers.held)) {
-      keys_.push_back(*event);
-    }
-    return;
-  }
-
-  if (final == '~' || final == '$' || final == '^' || final == '@') {
-    const int number = parameters.number(0, -1);
-    if (number < 0 || parameters.fields.size() > (final == '~' ? 3U : 1U)) return;
-    Modifiers modifiers = modifiersOf(parameters, 1, alt);
-    if (modifiers.release) return;
-    if (final == '$' || final == '@') modifiers.held.shift = true;  // rxvt: Shift, Ctrl+Shift
-    if (final == '^' || final == '@') modifiers.held.ctrl = true;   // rxvt: Ctrl
-    if (final == '~' && number == 27 && parameters.fields.size() == 3) {
-      // modifyOtherKeys: CSI 27 ; modifiers ; code ~
-      if (auto event = codedKeyPress(parameters.number(2, -1), std::nullopt, std::nullopt, modifiers.held)) {
-        keys_.push_back(*event);
-      }
-      return;
-    }
-    if (parameters.fields.size() > 2) return;
-    if (const auto meaning =
-            number >= kKittyFirstFunctional ? kittyFunctionalKey(number) : lookUp(kTildeKeys, number)) {
-      keys_.push_back(meaningPress(*meaning, modifiers.held));
-    }
-    return;
-  }
-
-  const auto meaning = letterKey(kCsiOnlyKeys, final);
-  if (!meaning || parameters.fields.size() > 2) return;
-  // The lower-case forms (rxvt's Shift+arrows) never carry parameters; the others carry 1;modifiers.
-  if (final >= 'a' && final <= 'z' && !parameters.fields.empty()) return;
-  if (parameters.fields.size() == 2 && parameters.number(0, 1) != 1) return;
-  if (parameters.fields.size() == 1 && parameters.number(0, 1) != 1) return;
-  const Modifiers modifiers = modifiersOf(parameters, 1, alt);
-  if (!modifiers.release) keys_.push_back(meaningPress(*meaning, modifiers.held));
-}
-
-void KeyDecoder::keepReply(TerminalReply reply) {
-  if (replies_.size() < kMaxHeldReplies) replies_.push_back(std::move(reply));
+  if (const std::optional<KeyEvent> key = keyOf(sequence)) keys_.push_back(*key);
 }
 
 }  // namespace zan::platform::term

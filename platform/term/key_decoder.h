@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/term/sequence_parser.h"
 #include "platform/term/terminal_reply.h"
 
 namespace zan::platform::term {
@@ -51,8 +52,8 @@ namespace zan::platform::term {
 /// key only when nothing follows it within this time.
 inline constexpr int kEscapeTimeoutMs = 30;
 
-/// The longest sequence or control string held; a longer one is swallowed without being held.
-inline constexpr size_t kMaxSequenceBytes = 256;
+// kMaxSequenceBytes, the longest sequence or control string held, is the parser's
+// (sequence_parser.h).
 
 /// How many replies are kept until takeReplies(); later ones are dropped.
 inline constexpr size_t kMaxHeldReplies = 64;
@@ -65,7 +66,10 @@ inline constexpr size_t kMaxHeldReplies = 64;
 /// host's queries (control sequences with a private marker, window reports `CSI … t`, mode reports
 /// `CSI … $ y`, cursor positions and control strings: DCS, OSC, APC) are not keys: they are kept
 /// for takeReplies(). The decoder holds at most kMaxSequenceBytes bytes whatever the input.
-class KeyDecoder {
+///
+/// The bytes are framed by a SequenceParser (sequence_parser.h); replyOf (terminal_reply.h) tells
+/// which of the sequences are replies, and the decoder gives each of the others its key.
+class KeyDecoder : private SequenceSink {
  public:
   /// Decodes `bytes` on from where the last call ended: the complete keys in them, in order. An
   /// incomplete sequence at the end is held for the next call (see pending()).
@@ -74,7 +78,7 @@ class KeyDecoder {
   /// True while bytes are held that may still become a longer sequence: a lone ESC, ESC and the
   /// start of a sequence, part of a sequence or control string, part of a UTF-8 character. The
   /// host then calls flush() when kEscapeTimeoutMs pass without further input.
-  bool pending() const { return state_ != State::Ground; }
+  bool pending() const { return parser_.pending(); }
 
   /// Ends what is held, as no more bytes belong to it: a lone ESC is the Esc key, ESC and one more
   /// byte that began a sequence is Alt with that key (ESC [ is Alt+[, ESC O is Alt+Shift+O), and
@@ -87,47 +91,13 @@ class KeyDecoder {
   std::vector<TerminalReply> takeReplies();
 
   /// The number of bytes held now (at most kMaxSequenceBytes).
-  size_t heldBytes() const { return held_.size(); }
+  size_t heldBytes() const { return parser_.heldBytes(); }
 
  private:
-  enum class State {
-    Ground,         ///< between keys
-    Escape,         ///< after ESC
-    EscapeEscape,   ///< after ESC ESC: Alt before a sequence (rxvt), or Esc twice
-    Utf8,           ///< inside a character of several bytes (after ESC too: Alt with it)
-    Csi,            ///< inside ESC [ …
-    LinuxFunction,  ///< after ESC [ [, the Linux console's F1..F5
-    Ss3,            ///< inside ESC O …
-    StringStart,    ///< after ESC P, ESC ] or ESC _: a control string, or Alt with P, ] or _
-    String,         ///< inside a control string
-    StringEscape,   ///< ESC inside a control string: its end when \ follows
-    SkipCsi,        ///< inside a control sequence too long to hold, until its final byte
-    SkipString,     ///< inside a control string too long to hold, until its end
-    SkipStringEscape,
-  };
+  /// A whole sequence from the parser: a reply kept, or a key.
+  void take(const Sequence& sequence) override;
 
-  void step(uint8_t byte);
-  void restart(uint8_t byte);
-  void append(uint8_t byte);
-  void finish();
-  void abortIntroducer();
-  void cannotContinue(uint8_t byte);
-  /// The bytes of the introducer held (ESC [ or ESC O, after a second ESC when alt_).
-  size_t introducerBytes() const { return alt_ ? 3 : 2; }
-  void startCharacter(uint8_t lead, bool alt);
-  void endControlString(uint8_t terminator);
-  void decodeCharacter();
-  void decodeControlSequence();
-  void decodeSs3();
-  void keepReply(TerminalReply reply);
-
-  State state_ = State::Ground;
-  /// The bytes of the sequence, string or character under way, from its ESC.
-  std::string held_;
-  /// An ESC came before this sequence's own ESC (rxvt's Alt), or before this character.
-  bool alt_ = false;
-  /// The bytes a character under way still needs.
-  int utf8Remaining_ = 0;
+  SequenceParser parser_;
   std::vector<KeyEvent> keys_;
   std::vector<TerminalReply> replies_;
 };

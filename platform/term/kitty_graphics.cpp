@@ -7,6 +7,8 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/palette_rgb.h"
+
 namespace zan::platform::term {
 
 namespace {
@@ -41,10 +43,10 @@ std::vector<uint8_t> rgbOf(const uint8_t* pixels, PixelRect area) {
   for (int y = area.y; y < area.y + area.height; ++y) {
     const uint8_t* row = pixels + static_cast<ptrdiff_t>(y * kRasterWidth);
     for (int x = area.x; x < area.x + area.width; ++x) {
-      const PaletteEntry& entry = kPalette[row[x] & 0x0F];
-      rgb.push_back(expandComponent(entry.red));
-      rgb.push_back(expandComponent(entry.green));
-      rgb.push_back(expandComponent(entry.blue));
+      const Rgb colour = paletteRgb(row[x]);
+      rgb.push_back(colour.red);
+      rgb.push_back(colour.green);
+      rgb.push_back(colour.blue);
     }
   }
   return rgb;

@@ -23,11 +23,6 @@ constexpr Rgb indexedRgb(int index) {
           kCubeLevels[static_cast<size_t>(cube % 6)]};
 }
 
-constexpr Rgb rgbOf(uint8_t color) {
-  const PaletteEntry& entry = kPalette[color & 0x0F];
-  return {expandComponent(entry.red), expandComponent(entry.green), expandComponent(entry.blue)};
-}
-
 constexpr int squaredDistance(Rgb a, Rgb b) {
   const int red = a.red - b.red;
   const int green = a.green - b.green;
@@ -38,7 +33,7 @@ constexpr int squaredDistance(Rgb a, Rgb b) {
 constexpr std::array<uint8_t, 16> makeNearest() {
   std::array<uint8_t, 16> nearest{};
   for (size_t color = 0; color < nearest.size(); ++color) {
-    const Rgb wanted = rgbOf(static_cast<uint8_t>(color));
+    const Rgb wanted = paletteRgb(static_cast<uint8_t>(color));
     int best = kCubeFirst;
     for (int index = kCubeFirst + 1; index < 256; ++index) {
       if (squaredDistance(indexedRgb(index), wanted) < squaredDistance(indexedRgb(best), wanted))
@@ -55,10 +50,6 @@ void appendNumber(std::string& out, int number) {
 }
 
 }  // namespace
-
-Rgb paletteRgb(uint8_t color) {
-  return rgbOf(color);
-}
 
 Rgb indexed256Rgb(uint8_t index) {
   return index < kCubeFirst ? Rgb{} : indexedRgb(index);
@@ -77,7 +68,7 @@ void appendSgrColor(std::string& parameters, uint8_t color, bool background, Col
   if (!parameters.empty()) parameters += ';';
   switch (depth) {
     case ColorDepth::Direct: {
-      const Rgb rgb = rgbOf(color);
+      const Rgb rgb = paletteRgb(color);
       parameters += background ? "48;2;" : "38;2;";
       appendNumber(parameters, rgb.red);
       parameters += ';';

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/palette_rgb.h"
+
 namespace zan::platform::term {
 
 /// How many colours the terminal takes in SGR.
@@ -18,17 +20,8 @@ enum class ColorDepth {
   LinuxConsole,
 };
 
-/// A colour as 8-bit red, green and blue.
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-/// The 8-bit intensities of palette colour `color` (0–15), each component through expandComponent.
-Rgb paletteRgb(uint8_t color);
+using platform::paletteRgb;
+using platform::Rgb;
 
 /// The colour that index `index` (16–255) of the 256-colour set stands for: 16–231 the 6 × 6 × 6
 /// cube on the levels 0, 95, 135, 175, 215, 255, 232–255 the greys 8, 18, … 238. Indices 0–15 are

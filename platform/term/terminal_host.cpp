@@ -1,4 +1,5 @@
-// The terminal host: probe, draw, read keys, wait on the terminal, the signals and the interpreter.
+// The terminal host: probe, draw, read keys, and one wait on the terminal, its resizes, the signals
+// and the waker.
 #include "platform/term/terminal_host.h"
 
 #include <fcntl.h>
@@ -11,11 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/posix/interpreter_session.h"
-#include "platform/posix/output_reader.h"
-#include "platform/posix/standard_streams.h"
 #include "platform/posix/termination.h"
-#include "platform/posix/write_all.h"
 #include "platform/term/color_depth.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/keyboard_modes.h"
@@ -36,7 +33,7 @@ constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[2J\x1b[?1049l";
 constexpr std::chrono::milliseconds kProbeTimeout{1000};
 
 // Asks the terminal what it can do; the keys typed meanwhile go to `keys`.
-TerminalAnswers probe(TerminalMode& mode, KeyDecoder& decoder, std::deque<KeyEvent>& keys) {
+TerminalAnswers probe(TerminalMode& mode, KeyDecoder& decoder, std::vector<KeyEvent>& keys) {
   TerminalAnswers answers;
   if (!mode.write(probeQueries())) return answers;
   const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
@@ -79,11 +76,10 @@ std::string leaveSequence(bool kittyKeys, bool linuxConsole) {
 }  // namespace
 
 TerminalHost::TerminalHost(const TerminationRequests* termination, TerminalOptions options)
-    : mode_(std::string("\x1b[?1049h\x1b[?25l"), std::string(kLeaveScreen)),
-      termination_(termination),
-      consoleIsInteractive_(!isRedirected(STDIN_FILENO) && !isRedirected(STDOUT_FILENO)),
-      screenIsConsole_(!isRedirected(STDOUT_FILENO)) {
-  const TerminalAnswers answers = probe(mode_, decoder_, pending_);
+    : ScreenHost(termination), mode_(std::string("\x1b[?1049h\x1b[?25l"), std::string(kLeaveScreen)) {
+  std::vector<KeyEvent> typed;
+  const TerminalAnswers answers = probe(mode_, decoder_, typed);
+  for (const KeyEvent& event : typed) queueKey(event);
   const bool linuxConsole = linuxConsoleFromEnvironment();
   mode_.setEnter(enterSequence(answers.kittyKeyboard));
   mode_.setLeave(leaveSequence(answers.kittyKeyboard, linuxConsole));
@@ -102,6 +98,11 @@ TerminalHost::TerminalHost(const TerminationRequests* termination, TerminalOptio
   // The console's font has code page 437's characters, not the sextants.
   painter_ = makePainter(graphics_, colorDepthFromEnvironment(),
                          linuxConsole ? BlockShapes::HalfBlocks : BlockShapes::Sextants, geometry);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead_.reset(ends[0]);
+    wakeWrite_.reset(ends[1]);
+  }
 }
 
 TerminalHost::~TerminalHost() = default;
@@ -144,145 +145,69 @@ void TerminalHost::handleRedraw() {
   drawWhole();
 }
 
-void TerminalHost::noticeTermination() {
-  if (termination_ != nullptr && termination_->requested()) closed_ = true;
-}
-
 void TerminalHost::readInput() {
   char buffer[4096];
   const ssize_t got = ::read(mode_.fd(), buffer, sizeof buffer);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (got <= 0) {
     // The terminal has hung up: there is nobody left to show anything to.
-    closed_ = true;
+    requestEnd();
     return;
   }
   for (const KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<size_t>(got)))) {
-    pending_.push_back(event);
+    queueKey(event);
   }
 }
 
-TerminalHost::Wakeup TerminalHost::waitForInput(int otherFd, short otherEvents,
-                                                std::optional<std::chrono::milliseconds> timeout) {
+void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
   // While the terminal is too small the keys wait in it: nothing typed then is lost or acted on.
   const bool reading = fits();
+  const TerminationRequests* requests = termination();
   pollfd watched[4] = {{reading ? mode_.fd() : -1, POLLIN, 0},
                        {mode_.redrawFd(), POLLIN, 0},
-                       {termination_ != nullptr ? termination_->wakeFd() : -1, POLLIN, 0},
-                       {otherFd, otherEvents, 0}};
+                       {requests != nullptr ? requests->wakeFd() : -1, POLLIN, 0},
+                       {wakeRead_.get(), POLLIN, 0}};
   std::optional<std::chrono::milliseconds> limit = timeout;
   const bool escapeHeld = reading && decoder_.pending();
   constexpr std::chrono::milliseconds kEscapePause{kEscapeTimeoutMs};
   if (escapeHeld && (!limit || *limit > kEscapePause)) limit = kEscapePause;
   const int got = ::poll(watched, 4, limit ? static_cast<int>(limit->count()) : -1);
-  if (got < 0) return Wakeup::Interrupted;  // a signal: its flag is looked at by the caller
+  if (got < 0) return;  // a signal: its flag is looked at by the caller
   if (got == 0) {
     if (escapeHeld) {
-      for (const KeyEvent& event : decoder_.flush()) pending_.push_back(event);
-      return Wakeup::Input;
+      for (const KeyEvent& event : decoder_.flush()) queueKey(event);
     }
-    return Wakeup::TimedOut;
+    return;
   }
   if (watched[1].revents != 0) handleRedraw();
   if (watched[2].revents != 0) noticeTermination();
   if (watched[0].revents != 0) readInput();
-  if (watched[3].revents != 0) return Wakeup::Other;
-  return watched[0].revents != 0 ? Wakeup::Input : Wakeup::Redraw;
+  if (watched[3].revents != 0) {
+    char drained[64];
+    while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
+    }
+  }
 }
 
-std::optional<KeyEvent> TerminalHost::nextKeyEvent(bool wait) {
-  for (;;) {
-    noticeTermination();
-    if (closed_) return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
-    handleRedraw();
-    if (!pending_.empty()) {
-      const KeyEvent event = pending_.front();
-      pending_.pop_front();
-      return event;
-    }
-    if (!wait) {
-      pollfd ready{mode_.fd(), POLLIN, 0};
-      if (fits() && ::poll(&ready, 1, 0) > 0) {
-        readInput();
-        continue;
-      }
-      return std::nullopt;
-    }
-    waitForInput(-1, 0, std::nullopt);
-  }
+bool TerminalHost::handleArrivedEvent() {
+  // A terminal that has hung up reads as ready for ever.
+  if (endRequested() || !fits()) return false;
+  pollfd ready{mode_.fd(), POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0) return false;
+  readInput();
+  return true;
+}
+
+std::function<void()> TerminalHost::waker() {
+  const int fd = wakeWrite_.get();
+  return [fd] {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t put = ::write(fd, &byte, 1);
+  };
 }
 
 void TerminalHost::beep() {
   mode_.write("\a");
-}
-
-void TerminalHost::writeStandardOutput(std::string_view bytes) {
-  posix::writeAll(STDOUT_FILENO, bytes);
-}
-
-// The interpreter's visit in the terminal: output and keys wake the same poll as the key wait.
-class TerminalHost::SessionEvents final : public platform::SessionEvents {
- public:
-  explicit SessionEvents(TerminalHost& host) : host_(host) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-      wakeRead_.reset(ends[0]);
-      wakeWrite_.reset(ends[1]);
-    }
-  }
-  std::function<void()> waker() override {
-    const int fd = wakeWrite_.get();
-    return [fd] {
-      const char byte = 1;
-      [[maybe_unused]] const ssize_t put = ::write(fd, &byte, 1);
-    };
-  }
-  void handleArrived() override {
-    for (;;) {
-      pollfd ready{host_.mode_.fd(), POLLIN, 0};
-      if (!host_.fits() || ::poll(&ready, 1, 0) <= 0) break;
-      host_.readInput();
-      if (host_.closed_) break;
-    }
-    host_.handleRedraw();
-    host_.noticeTermination();
-  }
-  void wait(std::optional<std::chrono::milliseconds> timeout) override {
-    if (host_.waitForInput(wakeRead_.get(), POLLIN, timeout) == Wakeup::Other) {
-      char drained[64];
-      while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
-      }
-    }
-  }
-  void sendTypedKeys(int inputFd) override { sendKeysToTerminal(host_.pending_, inputFd); }
-  bool endRequested() override {
-    host_.noticeTermination();
-    return host_.closed_;
-  }
-
- private:
-  TerminalHost& host_;
-  OwnedFd wakeRead_;
-  OwnedFd wakeWrite_;
-};
-
-InterpreterOutcome TerminalHost::runInterpreter(InterpreterConsole& console) {
-  SessionEvents events(*this);
-  return runInterpreterSession(console, events, environ);
-}
-
-WaitOutcome TerminalHost::waitFor(int fd, short events, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    noticeTermination();
-    if (closed_) return WaitOutcome::EndRequested;
-    pollfd now{fd, events, 0};
-    if (::poll(&now, 1, 0) > 0) return WaitOutcome::Ready;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return WaitOutcome::TimedOut;
-    if (waitForInput(fd, events, left) == Wakeup::Other) return WaitOutcome::Ready;
-  }
 }
 
 }  // namespace zan::platform::term

@@ -1,9 +1,12 @@
-// A terminal's answer to a query, as the key decoder picks it out of the input: replies share the
-// input with the keys, and the probe at start (and nothing else) wants them.
+// A terminal's answer to a query, as replyOf picks it out of the sequences of the input: replies
+// share the input with the keys, and the probe at start (and nothing else) wants them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/term/sequence_parser.h"
 
 namespace zan::platform::term {
 
@@ -36,9 +39,16 @@ struct TerminalReply {
   std::string bytes;
 
   /// The largest parameter kept; a longer number is cut to it.
-  static constexpr int kMaxParameter = 99'999'999;
+  static constexpr int kMaxParameter = Parameters::kMaxNumber;
 
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
+
+/// The reply `sequence` is, or none for a key. Replies are the control strings and the control
+/// sequences no key sends: those with a private marker, window reports (`CSI … t`), status reports
+/// (`CSI … n`), mode reports (`CSI … $ y`) and cursor positions (`CSI row;column R`) other than
+/// `CSI 1;modifiers R`, which is a modified F3 (a host that wants the cursor asks for the form
+/// with the private marker, `CSI ? 6 n`).
+std::optional<TerminalReply> replyOf(const Sequence& sequence);
 
 }  // namespace zan::platform::term

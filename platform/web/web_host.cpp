@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "platform/beep_tone.h"
 #include "platform/cp437.h"
-#include "platform/sdl/beep_tone.h"
-#include "platform/sdl/presentation.h"
+#include "platform/raster_fit.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/built_in_interpreter.h"
 #include "platform/web/packed_key.h"
@@ -81,17 +81,12 @@ WebHost::WebHost()
 WebHost::~WebHost() = default;
 
 void WebHost::present(const Frame& frame, int firstRow, int lastRow) {
-  if (text_.empty()) {
-    // The first frame is drawn whole.
-    firstRow = 0;
-    lastRow = kRasterHeight - 1;
-  }
-  firstRow = std::max(firstRow, 0);
-  lastRow = std::min(lastRow, kRasterHeight - 1);
-  if (firstRow <= lastRow) {
-    expandRows(frame.pixels, firstRow, lastRow, canvasPixels_.data() + firstRow * kRasterWidth,
+  // The first frame is drawn whole.
+  const RowSpan rows = rowsToPresent(firstRow, lastRow, text_.empty());
+  if (!rows.empty()) {
+    expandRows(frame.pixels, rows.first, rows.last, canvasPixels_.data() + rows.first * kRasterWidth,
                kRasterWidth * 4, palette_);
-    zan_page_present(canvasPixels_.data(), firstRow, lastRow - firstRow + 1);
+    zan_page_present(canvasPixels_.data(), rows.first, rows.last - rows.first + 1);
   }
   if (!std::equal(text_.begin(), text_.end(), frame.text, frame.text + kTextColumns * kTextRows)) {
     text_.assign(frame.text, frame.text + kTextColumns * kTextRows);

@@ -32,7 +32,7 @@ class WebHost final : public Host, public PageOutput {
   void writeStandardOutput(std::string_view bytes) override;
   /// True: the canvas is the console, so the key prompt of the end is shown and waited for there.
   bool consoleIsInteractive() const override { return true; }
-  bool windowIsConsole() const override { return true; }
+  bool screenIsConsole() const override { return true; }
   /// The built-in stand-in: it greets, answers every command but EXIT, and exits on EXIT.
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 

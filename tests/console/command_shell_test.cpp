@@ -70,7 +70,7 @@ TEST_F(CommandShellTest, FailuresToStartAreRunTimeErrors) {
                              error::kIllegalFunctionCall},
                         Case{platform::InterpreterOutcome::OutOfMemory, ProgramEnd::Reason::RunTimeError,
                              error::kOutOfMemory},
-                        Case{platform::InterpreterOutcome::WindowClosed, ProgramEnd::Reason::Quit, 0}}) {
+                        Case{platform::InterpreterOutcome::EndRequested, ProgramEnd::Reason::Quit, 0}}) {
     host.interpreter = [&c](platform::InterpreterConsole&) { return c.outcome; };
     try {
       shell.openCommandShell();

@@ -58,7 +58,7 @@ TEST_F(EndSequenceTest, BreakWritesItsMessageAtTheCursor) {
   EXPECT_FALSE(keyboard.takeKeystroke().has_value());
 }
 
-TEST_F(EndSequenceTest, AWindowClosedAmongTheKeysABreakDiscardsChangesNothing) {
+TEST_F(EndSequenceTest, ACloseAmongTheKeysABreakDiscardsChangesNothing) {
   host.arrived.push_back(testing::FakeHost::press(platform::Keystroke{false, 'z'}));
   host.arrived.push_back({platform::KeyEvent::Kind::Close, std::nullopt});
   EXPECT_EQ(end(ProgramEnd::Reason::Break), 130);
@@ -75,7 +75,7 @@ TEST_F(EndSequenceTest, QuitWritesNothingAndWaitsForNothing) {
 }
 
 TEST_F(EndSequenceTest, InTheWindowTheReportIsDrawnAtTheCursorInLightGrey) {
-  host.window = true;
+  host.screenConsole = true;
   display.placeCursor(29, 1);
   display.write("Tanks?");
   EXPECT_EQ(end(ProgramEnd::Reason::RunTimeError, error::kOverflow), 1);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/terminal_fixture.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/e2e/window_support.h"
-#include "tests/support/scratch_files.h"
 
 namespace zan::testing {
 namespace {
@@ -27,21 +27,13 @@ bool screenHolds(const TerminalSession& session, int rows, int columns, const st
   return false;
 }
 
-class TerminalChoiceTest : public ::testing::Test {
+class TerminalChoiceTest : public TerminalFixture {
  protected:
-  void SetUp() override {
-    zan_ = window::windowProgram();
-    if (zan_.empty()) GTEST_SKIP() << "zan is not built";
-    directory_ = scratch_.path();
-    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
-  }
+  TerminalChoiceTest() : TerminalFixture("zan-choice") {}
   std::vector<std::string> noDisplay() const {
     return window::environmentWith({"TERM=xterm-256color", "ASAN_OPTIONS=detect_leaks=0"},
                                    {"DISPLAY", "WAYLAND_DISPLAY"});
   }
-  std::string zan_;
-  ScratchDirectory scratch_{"zan-choice"};
-  std::string directory_;
 };
 
 TEST_F(TerminalChoiceTest, WithoutADisplayTheTerminalIsTheScreen) {

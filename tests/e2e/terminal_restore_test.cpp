@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/terminal_fixture.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/e2e/window_support.h"
-#include "tests/support/scratch_files.h"
 
 namespace zan::testing {
 namespace {
@@ -49,14 +49,9 @@ struct WayOut {
   int signal = 0;
 };
 
-class TerminalRestoreTest : public ::testing::Test {
+class TerminalRestoreTest : public TerminalFixture {
  protected:
-  void SetUp() override {
-    zan_ = window::windowProgram();
-    if (zan_.empty()) GTEST_SKIP() << "zan is not built";
-    directory_ = scratch_.path();
-    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
-  }
+  TerminalRestoreTest() : TerminalFixture("zan-terminal-restore") {}
 
   // Starts zan on a new terminal; `before` gets the terminal's settings from before zan could touch
   // them.
@@ -70,10 +65,6 @@ class TerminalRestoreTest : public ::testing::Test {
         std::string(), [&before](const std::string& device) { before = sttyOf(device); });
     return session;
   }
-
-  std::string zan_;
-  ScratchDirectory scratch_{"zan-terminal-restore"};
-  std::string directory_;
 };
 
 bool showsIntro(const TerminalSession& session) {

@@ -10,19 +10,14 @@
 #include "platform/key_codes.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/keyboard_modes.h"
+#include "tests/platform/term_input_bytes.h"
 
 namespace zan::platform::term {
 namespace {
 
-std::string esc(const std::string& rest) {
-  return "\x1b" + rest;
-}
-std::string csi(const std::string& rest) {
-  return "\x1b[" + rest;
-}
-std::string ss3(const std::string& rest) {
-  return "\x1bO" + rest;
-}
+using testing::csi;
+using testing::esc;
+using testing::ss3;
 
 // Key events as text, so that a failing case shows what came instead.
 std::string describe(const KeyEvent& event) {

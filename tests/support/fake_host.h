@@ -36,7 +36,7 @@ class FakeHost : public platform::Host {
   void beep() override { ++beeps; }
   void writeStandardOutput(std::string_view bytes) override { standardOutput += bytes; }
   bool consoleIsInteractive() const override { return interactive; }
-  bool windowIsConsole() const override { return window; }
+  bool screenIsConsole() const override { return screenConsole; }
   platform::InterpreterOutcome runInterpreter(platform::InterpreterConsole& console) override {
     ++interpreterRuns;
     return interpreter ? interpreter(console) : platform::InterpreterOutcome::CannotStart;
@@ -67,7 +67,7 @@ class FakeHost : public platform::Host {
   std::function<platform::InterpreterOutcome(platform::InterpreterConsole&)> interpreter;
   int interpreterRuns = 0;
   bool interactive = false;
-  bool window = false;
+  bool screenConsole = false;
 };
 
 }  // namespace zan::testing

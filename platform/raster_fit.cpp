@@ -1,8 +1,10 @@
 // Opening size, scaling and palette expansion of the raster.
-#include "platform/sdl/presentation.h"
+#include "platform/raster_fit.h"
 
 #include <algorithm>
 #include <cstddef>
+
+#include "platform/palette_rgb.h"
 
 namespace zan::platform {
 
@@ -39,33 +41,6 @@ std::vector<PixelRect> marginsAround(const PixelRect& place, int outputWidth, in
   return margins;
 }
 
-namespace {
-
-bool isSet(std::optional<std::string_view> value) {
-  return value && !value->empty() && *value != "0" && *value != "false";
-}
-
-bool isOneOf(std::optional<std::string_view> value, std::initializer_list<std::string_view> names) {
-  return value && std::find(names.begin(), names.end(), *value) != names.end();
-}
-
-}  // namespace
-
-RendererChoice chooseRenderer(const GraphicsSetting& setting) {
-  if (setting.renderDriver && !setting.renderDriver->empty()) return RendererChoice::Users;
-  if (isSet(setting.alwaysSoftware)) return RendererChoice::Software;
-  if (isOneOf(setting.galliumDriver, {"llvmpipe", "softpipe", "swr"})) return RendererChoice::Software;
-  if (isOneOf(setting.loaderOverride, {"swrast", "kms_swrast"})) return RendererChoice::Software;
-  if (!setting.renderNode) return RendererChoice::Software;
-  // An X display on another machine draws OpenGL indirectly, without this machine's GPU.
-  const bool wayland = setting.waylandDisplay && !setting.waylandDisplay->empty();
-  if (!wayland && setting.display && !setting.display->empty() && setting.display->front() != ':' &&
-      !setting.display->starts_with("unix:")) {
-    return RendererChoice::Software;
-  }
-  return RendererChoice::Accelerated;
-}
-
 PixelRect fitRaster(int outputWidth, int outputHeight) {
   const int factor = std::max(1, std::min(outputWidth / kRasterWidth, outputHeight / kRasterHeight));
   const int width = kRasterWidth * factor;
@@ -76,9 +51,9 @@ PixelRect fitRaster(int outputWidth, int outputHeight) {
 std::array<uint32_t, 16> paletteArgb() {
   std::array<uint32_t, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    const PaletteEntry& entry = kPalette[i];
-    colours[i] = 0xFF000000u | (uint32_t{expandComponent(entry.red)} << 16) |
-                 (uint32_t{expandComponent(entry.green)} << 8) | uint32_t{expandComponent(entry.blue)};
+    const Rgb& colour = kPaletteRgb[i];
+    colours[i] =
+        0xFF000000u | (uint32_t{colour.red} << 16) | (uint32_t{colour.green} << 8) | uint32_t{colour.blue};
   }
   return colours;
 }

@@ -1,5 +1,5 @@
 // Square wave at a modest volume, faded in and out over a few milliseconds so it does not click.
-#include "platform/sdl/beep_tone.h"
+#include "platform/beep_tone.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The bell's tone: its length, pitch and soft edges, and starting it again.
-#include "platform/sdl/beep_tone.h"
+#include "platform/beep_tone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // std::source_location for clang 14 over libstdc++ 12, which offers it only to compilers that have
 // __builtin_source_location, and for the page's C++ library, which has none. Forced into every file
-// of the fuzzing build, included by the page's <source_location> (platform/web/include); elsewhere
-// it is inert.
+// of the fuzzing build, included by the page's <source_location> (compat/std); elsewhere it is
+// inert.
 #pragma once
 
 #include <version>

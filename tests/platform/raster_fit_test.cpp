@@ -1,5 +1,5 @@
-// How the raster is placed in the window and expanded through the palette.
-#include "platform/sdl/presentation.h"
+// How the raster is placed on a screen and expanded through the palette.
+#include "platform/raster_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,31 @@
 namespace zan::platform {
 namespace {
 
-TEST(PresentationTest, TheWindowOpensAtTheLargestWholeScaleThatFits) {
+TEST(RasterFitTest, APresentShowsItsRowsWithinTheRasterAndTheFirstShowsThemAll) {
+  struct Case {
+    int firstRow, lastRow;
+    bool whole;
+    int first, last;
+  };
+  const std::vector<Case> cases = {
+      {10, 20, false, 10, 20},
+      {-5, 3, false, 0, 3},
+      {470, 999, false, 470, kRasterHeight - 1},
+      {5, 4, false, 5, 4},
+      {10, 20, true, 0, kRasterHeight - 1},
+      {600, 700, false, 600, kRasterHeight - 1},
+  };
+  for (const Case& c : cases) {
+    const RowSpan rows = rowsToPresent(c.firstRow, c.lastRow, c.whole);
+    EXPECT_EQ(rows.first, c.first) << c.firstRow << ".." << c.lastRow;
+    EXPECT_EQ(rows.last, c.last) << c.firstRow << ".." << c.lastRow;
+  }
+  EXPECT_TRUE(rowsToPresent(5, 4, false).empty());
+  EXPECT_TRUE(rowsToPresent(600, 700, false).empty());
+  EXPECT_FALSE(rowsToPresent(479, 479, false).empty());
+}
+
+TEST(RasterFitTest, TheWindowOpensAtTheLargestWholeScaleThatFits) {
   struct Case {
     int width;
     int height;
@@ -26,7 +50,7 @@ TEST(PresentationTest, TheWindowOpensAtTheLargestWholeScaleThatFits) {
   }
 }
 
-TEST(PresentationTest, TheRasterIsScaledByTheLargestWholeFactorAndCentred) {
+TEST(RasterFitTest, TheRasterIsScaledByTheLargestWholeFactorAndCentred) {
   struct Case {
     int width;
     int height;
@@ -45,7 +69,7 @@ TEST(PresentationTest, TheRasterIsScaledByTheLargestWholeFactorAndCentred) {
   }
 }
 
-TEST(PresentationTest, ThePaletteExpandsToTheFamiliarSixteenColours) {
+TEST(RasterFitTest, ThePaletteExpandsToTheFamiliarSixteenColours) {
   const std::array<uint32_t, 16> expected = {
       0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
       0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
@@ -53,7 +77,7 @@ TEST(PresentationTest, ThePaletteExpandsToTheFamiliarSixteenColours) {
   EXPECT_EQ(paletteArgb(), expected);
 }
 
-TEST(PresentationTest, OnlyTheChangedRowsAreExpandedAndThePitchIsKept) {
+TEST(RasterFitTest, OnlyTheChangedRowsAreExpandedAndThePitchIsKept) {
   std::vector<uint8_t> raster(static_cast<size_t>(kRasterWidth) * kRasterHeight);
   for (int y = 0; y < kRasterHeight; ++y) {
     for (int x = 0; x < kRasterWidth; ++x) raster[static_cast<size_t>(y * kRasterWidth + x)] = (x + y) % 16;
@@ -76,13 +100,7 @@ TEST(PresentationTest, OnlyTheChangedRowsAreExpandedAndThePitchIsKept) {
   }
 }
 
-}  // namespace
-}  // namespace zan::platform
-
-namespace zan::platform {
-namespace {
-
-TEST(PresentationTest, FilledThePictureKeepsItsShapeAndIsCentred) {
+TEST(RasterFitTest, FilledThePictureKeepsItsShapeAndIsCentred) {
   struct Case {
     int width;
     int height;
@@ -98,7 +116,7 @@ TEST(PresentationTest, FilledThePictureKeepsItsShapeAndIsCentred) {
   }
 }
 
-TEST(PresentationTest, OnlyTheMarginsAroundThePictureAreCleared) {
+TEST(RasterFitTest, OnlyTheMarginsAroundThePictureAreCleared) {
   struct Case {
     const char* what;
     int width;
@@ -119,59 +137,7 @@ TEST(PresentationTest, OnlyTheMarginsAroundThePictureAreCleared) {
   }
 }
 
-TEST(PresentationTest, TheSoftwareRendererWhereTheAcceleratedOneWouldBeSoftwareToo) {
-  struct Case {
-    const char* what;
-    std::function<void(GraphicsSetting&)> change;  // from a GPU on the local display
-    RendererChoice choice;
-  };
-  using enum RendererChoice;
-  const Case cases[] = {
-      {"a GPU on the local display", [](GraphicsSetting&) {}, Accelerated},
-      {"no render node", [](GraphicsSetting& s) { s.renderNode = false; }, Software},
-      {"software GL asked for", [](GraphicsSetting& s) { s.alwaysSoftware = "1"; }, Software},
-      {"software GL switched off", [](GraphicsSetting& s) { s.alwaysSoftware = "0"; }, Accelerated},
-      {"the llvmpipe driver", [](GraphicsSetting& s) { s.galliumDriver = "llvmpipe"; }, Software},
-      {"a GPU driver by name", [](GraphicsSetting& s) { s.galliumDriver = "radeonsi"; }, Accelerated},
-      {"the swrast loader", [](GraphicsSetting& s) { s.loaderOverride = "swrast"; }, Software},
-      {"a display on another machine", [](GraphicsSetting& s) { s.display = "far.example:10.0"; }, Software},
-      {"the local socket by name", [](GraphicsSetting& s) { s.display = "unix:0"; }, Accelerated},
-      {"Wayland beside a remote X display",
-       [](GraphicsSetting& s) {
-         s.display = "far.example:10.0";
-         s.waylandDisplay = "wayland-0";
-       },
-       Accelerated},
-      {"the user's renderer, even without a GPU",
-       [](GraphicsSetting& s) {
-         s.renderNode = false;
-         s.renderDriver = "opengl";
-       },
-       Users},
-      {"an empty renderer setting",
-       [](GraphicsSetting& s) {
-         s.renderNode = false;
-         s.renderDriver = "";
-       },
-       Software},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    GraphicsSetting setting;
-    setting.display = ":0";
-    setting.renderNode = true;
-    c.change(setting);
-    EXPECT_EQ(chooseRenderer(setting), c.choice);
-  }
-}
-
-}  // namespace
-}  // namespace zan::platform
-
-namespace zan::platform {
-namespace {
-
-TEST(PresentationTest, AScaledRowRepeatsEachPixelByTheFactor) {
+TEST(RasterFitTest, AScaledRowRepeatsEachPixelByTheFactor) {
   std::array<uint32_t, 16> palette{};
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x111111);
   std::vector<uint8_t> row(640);
