@@ -87,16 +87,6 @@ bool isChannelNumber(int channel) {
   return channel >= kFirst && channel <= kLast;
 }
 
-// The run-time error code an action raised, if it raised one.
-template <typename Action>
-std::optional<int> raisedCode(Action&& action) {
-  const std::optional<ProgramEnd> end = zan::testing::raised(action);
-  if (!end) return std::nullopt;
-  require(end->reason == ProgramEnd::Reason::RunTimeError, "a channel ends the program only by an error");
-  require(end->errorCode != 0, "a run-time error has a code");
-  return end->errorCode;
-}
-
 // What the channels should be doing, kept beside them.
 struct ModelChannel {
   bool open = false;
@@ -123,6 +113,12 @@ class Harness {
   //   6 close: a number
   //   7 failure: the operation to fail next (a byte: open, write, finish) and its status (a byte)
   // Zero bytes, which mutations insert in runs, are the cheapest operation.
+  //
+  // A refusal is an exception, by far the dearest thing an operation does, and the fuzzer keeps
+  // inputs that refuse more and more often (each count of an edge's hits is a feature of its own)
+  // although the hundredth refusal of an input checks nothing the first few did not. So past
+  // kRefusalBudget refusals, an operation the model knows can only be refused is skipped, and so
+  // is every failure to inject; refusals in every state stay within reach of shorter inputs.
   void run(Reader& reader) {
     while (!reader.atEnd()) {
       int channel = 0;
@@ -166,6 +162,7 @@ class Harness {
         case 7: {
           const auto operation = static_cast<Operation>(reader.byte() % 3);
           const auto status = static_cast<FileStatus>(1 + reader.byte() % 14);
+          if (refusalsSpent()) break;
           files_.failNext(operation, status);
           pending_[static_cast<size_t>(operation)] = status;
           break;
@@ -179,16 +176,30 @@ class Harness {
   }
 
  private:
+  static constexpr int kRefusalBudget = 32;
+
+  [[nodiscard]] bool refusalsSpent() const { return refusals_ >= kRefusalBudget; }
+
+  // The run-time error code an action raised, if it raised one.
+  template <typename Action>
+  std::optional<int> raisedCode(Action&& action) {
+    const std::optional<ProgramEnd> end = zan::testing::raised(action);
+    if (!end) return std::nullopt;
+    require(end->reason == ProgramEnd::Reason::RunTimeError, "a channel ends the program only by an error");
+    require(end->errorCode != 0, "a run-time error has a code");
+    ++refusals_;
+    return end->errorCode;
+  }
+
   // The number an operation names. Bytes 245 to 247 name 1 to 3 whatever their state, and the
-  // last eight the odd numbers. Every other byte names the lowest of 1 to 3 that suits the
-  // operation (free for an open, bound for the rest), or nothing when none does, and the operation
-  // is then skipped: a refusal raises a run-time error, the dearest thing an operation can do, and
-  // refusals for the number alone are what the named numbers are for.
+  // last eight the odd numbers, until the refusals are spent. Every other byte names the lowest of
+  // 1 to 3 that suits the operation (free for an open, bound for the rest), or nothing when none
+  // does, and the operation is then skipped: refusals for the number alone are what the named
+  // numbers are for.
   std::optional<int> channelNumber(Reader& reader, bool forOpen) {
     constexpr std::array<int, 8> kOdd = {0, -1, 4, kLast - 1, kLast, kLast + 1, INT_MIN, INT_MAX};
     const uint8_t b = reader.byte();
-    if (b >= 248) return kOdd[b - 248];
-    if (b >= 245) return 1 + (b - 245);
+    if (b >= 245 && !refusalsSpent()) return b >= 248 ? kOdd[b - 248] : 1 + (b - 245);
     for (int channel = 1; channel <= 3; ++channel) {
       if (model(channel)->open != forOpen) return channel;
     }
@@ -213,6 +224,12 @@ class Harness {
     return std::exchange(pending, std::nullopt);
   }
 
+  bool openElsewhere(const std::string& path) const {
+    return std::any_of(model_.begin(), model_.end(), [&](const auto& entry) {
+      return entry.second.open && !entry.second.printer && entry.second.path == path;
+    });
+  }
+
   ModelChannel* model(int channel) { return isChannelNumber(channel) ? &model_[channel] : nullptr; }
 
   // Returns the number it tried to open (0 when it was skipped).
@@ -221,37 +238,39 @@ class Harness {
     const std::string name = nameFrom(reader);
     if (!number) return 0;
     const int channel = *number;
+    ModelChannel* bound = model(channel);
+
+    // What the model expects, worked out before the open: a refusal and why, or the resolved name.
+    std::optional<int> refusal;
+    const char* why = nullptr;
+    zan::console::DosNameResolution resolution;
+    if (name.empty() || !bound) {
+      refusal = error::kBadFileNameOrNumber;
+      why = "an empty name or a channel number out of range is a bad file name or number";
+    } else if (bound->open) {
+      refusal = error::kFileAlreadyOpen;
+      why = "a bound number is already open";
+    } else {
+      resolution = zan::console::resolveDosName(name, files_.current);
+      if (resolution.errorCode != 0) {
+        refusal = resolution.errorCode;
+        why = "a name that resolveDosName refuses raises the refusal's error";
+      } else if (!resolution.name.printer && openElsewhere(resolution.name.hostPath)) {
+        refusal = error::kFileAlreadyOpen;
+        why = "a disk file open on another channel is already open";
+      }
+    }
+    if (refusal && refusalsSpent()) return 0;
+
     const size_t requestsBefore = files_.requests.size();
-    const std::optional<std::string>& directory = files_.current;  // as the open will find it
     const std::optional<int> code = raisedCode([&] { channels_.openForOutput(name, channel); });
     const size_t newRequests = files_.requests.size() - requestsBefore;
-
-    ModelChannel* bound = model(channel);
-    if (name.empty() || !bound) {
-      require(code == error::kBadFileNameOrNumber && newRequests == 0,
-              "an empty name or a channel number out of range is a bad file name or number");
-      return channel;
-    }
-    if (bound->open) {
-      require(code == error::kFileAlreadyOpen && newRequests == 0, "a bound number is already open");
-      return channel;
-    }
-    const zan::console::DosNameResolution resolution = zan::console::resolveDosName(name, directory);
-    if (resolution.errorCode != 0) {
-      require(newRequests == 0, "a name that resolveDosName refuses never reaches the file layer");
-      require(code == resolution.errorCode, "a refused name raises the refusal's error");
+    if (refusal) {
+      require(newRequests == 0, "a refused open never reaches the file layer");
+      require(code == refusal, why);
       return channel;
     }
     const bool printer = resolution.name.printer;
-    if (!printer) {
-      for (const auto& [number, other] : model_) {
-        if (other.open && !other.printer && other.path == resolution.name.hostPath) {
-          require(code == error::kFileAlreadyOpen && newRequests == 0,
-                  "a disk file open on another channel is already open");
-          return channel;
-        }
-      }
-    }
     require(newRequests == 1, "an accepted name reaches the file layer once");
     const std::shared_ptr<Destination>& destination = files_.requests.back();
     require(destination->printer == printer, "the printer is opened as the printer");
@@ -368,6 +387,7 @@ class Harness {
   std::map<int, ModelChannel> model_;
   std::array<std::optional<FileStatus>, 3> pending_{};
   int freshNames_ = 0;
+  int refusals_ = 0;
 };
 
 }  // namespace
