@@ -13,25 +13,25 @@
 #include "platform/posix/termination.h"
 
 int main(int argc, char** argv) {
-  zan::platform::ignoreWriteSignals();
-  zan::platform::RunnerOptions options;
-  switch (zan::platform::parseRunnerArguments(argc, argv, options)) {
-    case zan::platform::RunnerCommand::Run:
+  zan::platform::posix::ignoreWriteSignals();
+  zan::platform::headless::RunnerOptions options;
+  switch (zan::platform::headless::parseRunnerArguments(argc, argv, options)) {
+    case zan::platform::headless::RunnerCommand::Run:
       break;
-    case zan::platform::RunnerCommand::Exit:
+    case zan::platform::headless::RunnerCommand::Exit:
       return 0;
-    case zan::platform::RunnerCommand::BadUsage:
+    case zan::platform::headless::RunnerCommand::BadUsage:
       return 2;
   }
-  auto steps = zan::platform::loadKeyScript(options);
+  auto steps = zan::platform::headless::loadKeyScript(options);
   if (!steps) return 2;
   // Only now: until the script is read nothing needs an orderly end, and a read from a pipe that
   // never ends must stay interruptible.
-  const zan::platform::TerminationRequests termination;
-  zan::platform::HeadlessHost host(std::move(*steps), options.outputDirectory, &termination);
+  const zan::platform::posix::TerminationRequests termination;
+  zan::platform::headless::HeadlessHost host(std::move(*steps), options.outputDirectory, &termination);
   // A printer that takes nothing must not keep a request to end the program waiting.
-  zan::platform::PollWait printerWait(&termination);
-  auto files = zan::platform::PosixFileLayer::fromEnvironment(&printerWait);
+  zan::platform::posix::PollWait printerWait(&termination);
+  auto files = zan::platform::posix::PosixFileLayer::fromEnvironment(&printerWait);
   const int status = zan::calculator::runCalculator(host, files);
   if (host.scriptEnded()) return 3;
   host.writeFinalSnapshot();

@@ -51,7 +51,7 @@ constexpr int kLargestScale = 16;
 enum class Screen { WindowElseTerminal, Window, Terminal };
 
 struct CommandLine {
-  zan::platform::WindowOptions window;
+  zan::platform::sdl::WindowOptions window;
   zan::platform::term::TerminalOptions terminal;
   Screen screen = Screen::WindowElseTerminal;
   std::optional<int> exitStatus;
@@ -137,11 +137,11 @@ CommandLine parse(int argc, char** argv) {
 }
 
 // Runs the calculator in the terminal; nothing when there is none.
-int runInTerminal(const zan::platform::TerminationRequests& termination, const CommandLine& line) {
+int runInTerminal(const zan::platform::posix::TerminationRequests& termination, const CommandLine& line) {
   try {
     zan::platform::term::TerminalHost host(&termination, line.terminal);
     zan::platform::term::TerminalHost* waits = &host;
-    auto files = zan::platform::PosixFileLayer::fromEnvironment(waits);
+    auto files = zan::platform::posix::PosixFileLayer::fromEnvironment(waits);
     return zan::calculator::runCalculator(host, files);
   } catch (const zan::platform::term::TerminalUnavailable& failure) {
     std::fprintf(stderr, "zan: cannot run in the terminal (%s)\n", failure.what());
@@ -154,14 +154,14 @@ int runInTerminal(const zan::platform::TerminationRequests& termination, const C
 int main(int argc, char** argv) {
   const CommandLine line = parse(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
-  zan::platform::ignoreWriteSignals();
+  zan::platform::posix::ignoreWriteSignals();
   // Before the screen: a hang-up or termination request from the start on ends the program in order.
-  const zan::platform::TerminationRequests termination;
+  const zan::platform::posix::TerminationRequests termination;
   if (line.screen == Screen::Terminal) return runInTerminal(termination, line);
-  std::optional<zan::platform::SdlHost> window;
+  std::optional<zan::platform::sdl::SdlHost> window;
   try {
     window.emplace(&termination, line.window);
-  } catch (const zan::platform::WindowUnavailable& failure) {
+  } catch (const zan::platform::sdl::WindowUnavailable& failure) {
     if (line.screen == Screen::WindowElseTerminal && ::isatty(STDIN_FILENO) == 1 &&
         ::isatty(STDOUT_FILENO) == 1) {
       return runInTerminal(termination, line);
@@ -171,6 +171,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A printer that takes its time waits in the window's own wait: it repaints, and a close ends it.
-  auto files = zan::platform::PosixFileLayer::fromEnvironment(&*window);
+  auto files = zan::platform::posix::PosixFileLayer::fromEnvironment(&*window);
   return zan::calculator::runCalculator(*window, files);
 }

@@ -15,9 +15,9 @@
 namespace {
 
 using zan::fuzz::require;
-using zan::platform::KeyScript;
-using zan::platform::ScriptError;
-using zan::platform::ScriptStep;
+using zan::platform::headless::KeyScript;
+using zan::platform::headless::ScriptError;
+using zan::platform::headless::ScriptStep;
 
 void checkRefusal(std::string_view script, const ScriptError& error) {
   require(!error.message.empty(), "a refusal says what is wrong");

@@ -14,10 +14,10 @@
 
 extern char** environ;
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 HeadlessHost::HeadlessHost(KeyScript script, std::string outputDirectory,
-                           const TerminationRequests* termination)
+                           const posix::TerminationRequests* termination)
     : script_(std::move(script)), outputDirectory_(std::move(outputDirectory)), termination_(termination) {}
 
 void HeadlessHost::present(const Frame& frame, int firstRow, int lastRow) {
@@ -60,7 +60,7 @@ void HeadlessHost::writeStandardOutput(std::string_view bytes) {
 }
 
 InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {
-  return runInterpreterWithoutInput(console, environ, termination_);
+  return posix::runInterpreterWithoutInput(console, environ, termination_);
 }
 
 void HeadlessHost::snapshot(const std::string& name) {
@@ -76,4 +76,4 @@ bool HeadlessHost::writeFinalSnapshot() {
   return snapshotFailure_.empty();
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

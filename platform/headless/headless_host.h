@@ -11,14 +11,14 @@
 #include "platform/host.h"
 #include "platform/posix/termination.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 class HeadlessHost : public Host {
  public:
   /// A host that plays `script` and writes snapshots into `outputDirectory`. A request recorded by
   /// `termination` (when given) ends the run as a Close would, at its next wait.
   HeadlessHost(KeyScript script, std::string outputDirectory,
-               const TerminationRequests* termination = nullptr);
+               const posix::TerminationRequests* termination = nullptr);
 
   void present(const Frame& frame, int firstRow, int lastRow) override;
   /// The script's next press at a wait, nothing otherwise; Close at every wait once the script has
@@ -47,11 +47,11 @@ class HeadlessHost : public Host {
 
   KeyScript script_;
   std::string outputDirectory_;
-  const TerminationRequests* termination_ = nullptr;
+  const posix::TerminationRequests* termination_ = nullptr;
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> text_;
   std::string snapshotFailure_;
   bool scriptEnded_ = false;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

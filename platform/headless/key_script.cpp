@@ -11,7 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::variant<std::vector<ScriptStep>, ScriptError> parseKeyScript(std::string_vi
   return steps;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

@@ -12,7 +12,7 @@
 
 #include "platform/host.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 /// One step of a key script: a key event to deliver, or a snapshot to take.
 struct ScriptStep {
@@ -62,4 +62,4 @@ std::variant<std::vector<ScriptStep>, ScriptError> parseKeyScript(std::string_vi
 /// `bytes` as a message shows them: printable ASCII as it is, every other byte as \xNN.
 std::string printableBytes(std::string_view bytes);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

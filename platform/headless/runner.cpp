@@ -16,7 +16,7 @@
 
 #include "platform/posix/owned_fd.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 namespace {
 
@@ -117,7 +117,7 @@ std::optional<KeyScript> loadKeyScript(const RunnerOptions& options) {
   const std::string keysPath = printableBytes(options.keysPath);
   const bool standardInput = options.keysPath == "-";
   // A file of our own is closed with its owner; standard input is not ours to close.
-  const OwnedFd file(standardInput ? -1 : ::open(options.keysPath.c_str(), O_RDONLY | O_CLOEXEC));
+  const posix::OwnedFd file(standardInput ? -1 : ::open(options.keysPath.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = standardInput ? STDIN_FILENO : file.get();
   if (fd < 0) {
     std::fprintf(stderr, "zan-headless: cannot read %s: %s\n", keysPath.c_str(), std::strerror(errno));
@@ -148,4 +148,4 @@ std::optional<KeyScript> loadKeyScript(const RunnerOptions& options) {
   return std::get<KeyScript>(std::move(checked));
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

@@ -6,7 +6,7 @@
 
 #include "platform/headless/key_script.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 struct RunnerOptions {
   /// The key script's path; "-" for standard input.
@@ -30,4 +30,4 @@ RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options
 /// the script, a script too large to hold in memory) and returns nothing.
 std::optional<KeyScript> loadKeyScript(const RunnerOptions& options);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

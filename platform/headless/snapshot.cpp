@@ -11,7 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/palette_rgb.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool writeSnapshot(const std::string& directory, const std::string& name, const 
   return std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && std::fflush(file.get()) == 0;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

@@ -5,7 +5,7 @@
 
 #include "platform/host.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 
 /// Writes `path`: the 640 × 480 raster as a 4-bit palette PNG with the 16 colours. False on failure.
 bool writeRasterPng(const std::string& path, const Frame& frame);
@@ -16,4 +16,4 @@ std::string textGridUtf8(const Frame& frame);
 /// Writes DIR/NAME.png and DIR/NAME.txt. False on failure.
 bool writeSnapshot(const std::string& directory, const std::string& name, const Frame& frame);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

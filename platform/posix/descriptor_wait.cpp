@@ -9,7 +9,7 @@
 
 #include "platform/posix/termination.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 WaitOutcome PollWait::waitFor(int fd, short events, std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
@@ -38,4 +38,4 @@ WaitOutcome PollWait::waitFor(int fd, short events, std::chrono::milliseconds ti
   }
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 class TerminationRequests;
 
@@ -36,4 +36,4 @@ class PollWait final : public DescriptorWait {
   const TerminationRequests* termination_ = nullptr;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 FileStatus diskStatus(int error) {
   switch (error) {
@@ -70,4 +70,4 @@ FileStatus printerWriteStatus(int error, bool isDevice) {
   }
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

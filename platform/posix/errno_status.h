@@ -3,7 +3,7 @@
 
 #include "platform/file_layer.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// The outcome of a failed operation on a disk file (opening, checking, creating, writing, syncing,
 /// closing or renaming it) that failed with `error`, an errno value.
@@ -16,4 +16,4 @@ FileStatus printerOpenStatus(int error);
 /// means no paper left) from a file that collects the printout.
 FileStatus printerWriteStatus(int error, bool isDevice);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

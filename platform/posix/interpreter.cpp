@@ -15,9 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 namespace {
 
@@ -106,14 +107,17 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
 
   int errorPipe[2] = {-1, -1};
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return outcomeOf(errno);
-  int outputPipe[2] = {-1, -1};
-  if (io == Io::OutputPipe && ::pipe2(outputPipe, O_CLOEXEC) != 0) {
-    const int error = errno;
-    ::close(errorPipe[0]);
-    ::close(errorPipe[1]);
-    return outcomeOf(error);
+  OwnedFd errorRead(errorPipe[0]);
+  OwnedFd errorWrite(errorPipe[1]);
+  OwnedFd outputRead;
+  OwnedFd outputWrite;
+  if (io == Io::OutputPipe) {
+    int outputPipe[2] = {-1, -1};
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0) return outcomeOf(errno);
+    outputRead.reset(outputPipe[0]);
+    outputWrite.reset(outputPipe[1]);
   }
-  const int devNull = io == Io::OutputPipe ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  OwnedFd devNull(io == Io::OutputPipe ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
 
   pid_t pid = -1;
   if (io == Io::PseudoTerminal) {
@@ -127,36 +131,30 @@ InterpreterOutcome InterpreterProcess::start(const std::string& program, char** 
     pid = ::fork();
     if (pid == 0) {
       ::setpgid(0, 0);  // its own group, so a hang-up reaches whatever it starts
-      ::dup2(devNull, 0);
-      ::dup2(outputPipe[1], 1);
-      ::dup2(outputPipe[1], 2);
+      ::dup2(devNull.get(), 0);
+      ::dup2(outputWrite.get(), 1);
+      ::dup2(outputWrite.get(), 2);
     }
   }
   if (pid == 0) {
+    // The child's copies go with exec (close-on-exec) or _exit; no owner here runs its destructor.
     resetSignalsInChild();
     ::execve(path.c_str(), argv, envp.data());
     const int error = errno;
-    [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof error);
+    [[maybe_unused]] const auto written = ::write(errorWrite.get(), &error, sizeof error);
     ::_exit(127);
   }
   const int forkError = errno;
-  ::close(errorPipe[1]);
-  if (devNull >= 0) ::close(devNull);
-  if (io == Io::OutputPipe) {
-    ::close(outputPipe[1]);
-    if (pid > 0) {
-      output_.reset(outputPipe[0]);
-    } else {
-      ::close(outputPipe[0]);
-    }
-  }
-  if (pid < 0) {
-    ::close(errorPipe[0]);
-    return outcomeOf(forkError);
-  }
+  // Now, not at the end: the error pipe ends, and the output pipe reaches its end of file, only once
+  // no write end is left in this process.
+  errorWrite.reset();
+  devNull.reset();
+  outputWrite.reset();
+  if (pid < 0) return outcomeOf(forkError);
+  if (io == Io::OutputPipe) output_ = std::move(outputRead);
   group_.emplace(pid);
-  const int execError = execFailure(errorPipe[0]);
-  ::close(errorPipe[0]);
+  const int execError = execFailure(errorRead.get());
+  errorRead.reset();
   if (execError != 0) {
     wait();
     closeOutput();
@@ -228,4 +226,4 @@ InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char*
   return InterpreterOutcome::Exited;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

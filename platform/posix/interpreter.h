@@ -12,7 +12,7 @@
 #include "platform/posix/process_group.h"
 #include "platform/posix/termination.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// The interpreter to run: the value of the first environment entry that begins with exactly
 /// "COMSPEC="; else "/COMMAND.COM" where that file exists; else $SHELL; else "/bin/sh".
@@ -64,4 +64,4 @@ class InterpreterProcess {
 InterpreterOutcome runInterpreterWithoutInput(InterpreterConsole& console, char** environment,
                                               const TerminationRequests* termination = nullptr);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

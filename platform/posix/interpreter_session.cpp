@@ -8,7 +8,7 @@
 #include "platform/posix/output_reader.h"
 #include "platform/posix/write_all.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 // Output is shown in slices of this size, so a frame that falls due while a backlog is drawn is
@@ -22,9 +22,9 @@ void sendKeysToTerminal(std::deque<KeyEvent>& typed, int inputFd) {
     const KeyEvent event = typed.front();
     typed.pop_front();
     if (event.kind == KeyEvent::Kind::Break) {
-      posix::writeAll(inputFd, "\x03");
+      writeAll(inputFd, "\x03");
     } else if (event.keystroke) {
-      posix::writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
+      writeAll(inputFd, terminalBytes(event.keystroke->extended, event.keystroke->code));
     }
   }
 }
@@ -95,4 +95,4 @@ InterpreterOutcome runInterpreterSession(InterpreterConsole& console, SessionEve
   return InterpreterOutcome::Exited;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

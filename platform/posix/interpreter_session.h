@@ -10,7 +10,7 @@
 
 #include "platform/host.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// What the session needs from its host's event loop. Everything is called on the program's thread
 /// except the waker, which the output reader calls from its helper thread.
@@ -42,4 +42,4 @@ inline constexpr std::chrono::milliseconds kSessionFrameInterval{16};
 InterpreterOutcome runInterpreterSession(InterpreterConsole& console, SessionEvents& events,
                                          char** environment);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -11,7 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 OutputReader::OutputReader(int fd, std::function<void()> arrived, int exitFd, size_t backlog)
     : fd_(fd), exitFd_(exitFd), backlog_(backlog), arrived_(std::move(arrived)) {
@@ -158,4 +158,4 @@ std::string terminalBytes(bool extended, unsigned char code) {
   }
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -10,7 +10,7 @@
 
 #include "platform/posix/owned_fd.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 class OutputReader {
  public:
@@ -60,4 +60,4 @@ class OutputReader {
 /// and editing keys as their escape sequences, other extended keys nothing.
 std::string terminalBytes(bool extended, unsigned char code);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

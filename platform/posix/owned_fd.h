@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// Owns one file descriptor (or none, -1) and closes it on destruction.
 class OwnedFd {
@@ -46,4 +46,4 @@ class OwnedFd {
   int fd_ = -1;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -10,7 +10,7 @@
 #include "platform/posix/printer.h"
 #include "platform/posix/replacement_file.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 PosixFileLayer::PosixFileLayer(std::optional<std::string> printerSetting, DescriptorWait* printerWait)
     : printerSetting_(std::move(printerSetting)), printerWait_(printerWait) {}
@@ -39,4 +39,4 @@ OpenedFile PosixFileLayer::openPrinter() {
       printerWait_ != nullptr ? *printerWait_ : plainWait_);
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

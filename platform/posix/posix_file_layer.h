@@ -7,7 +7,7 @@
 #include "platform/file_layer.h"
 #include "platform/posix/descriptor_wait.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 class PosixFileLayer final : public FileLayer {
  public:
@@ -32,4 +32,4 @@ class PosixFileLayer final : public FileLayer {
   PollWait plainWait_;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

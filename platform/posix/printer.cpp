@@ -31,7 +31,7 @@
 
 extern char** environ;
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 namespace {
 
@@ -526,4 +526,4 @@ OpenedFile openPrinterAt(const PrinterDestination& destination, DescriptorWait& 
   return {nullptr, FileStatus::DeviceUnavailable};
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -10,7 +10,7 @@
 #include "platform/file_layer.h"
 #include "platform/posix/descriptor_wait.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// Where the printer's bytes go.
 struct PrinterDestination {
@@ -66,4 +66,4 @@ inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::secon
 OpenedFile openPrinterAt(const PrinterDestination& destination, DescriptorWait& wait,
                          std::chrono::milliseconds patience = kPrinterPatience);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

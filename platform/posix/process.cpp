@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 void ignoreWriteSignals() {
   struct sigaction ignore {};
@@ -13,4 +13,4 @@ void ignoreWriteSignals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

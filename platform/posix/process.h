@@ -1,7 +1,7 @@
 // Process-wide settings every program of the calculator makes at start.
 #pragma once
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// Writes that the system would answer with a signal fail with an error instead, so the program
 /// ends in order and reports them: a write to a pipe whose reader has gone (SIGPIPE) and a write
@@ -9,4 +9,4 @@ namespace zan::platform {
 /// the calculator starts get the default dispositions back.
 void ignoreWriteSignals();
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <thread>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 namespace {
 
@@ -122,4 +122,4 @@ void ProcessGroup::end() {
   reap();
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -10,7 +10,7 @@
 #include "platform/posix/descriptor_wait.h"
 #include "platform/posix/owned_fd.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// Owns one child process, the leader of its own process group, until it has been reaped.
 class ProcessGroup {
@@ -57,4 +57,4 @@ WaitOutcome pauseUntil(DescriptorWait& wait, ProcessGroup::Clock::time_point dea
 /// What is left of the time until `deadline`, never less than nothing.
 std::chrono::milliseconds timeLeft(ProcessGroup::Clock::time_point deadline);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

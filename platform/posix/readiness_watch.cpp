@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 ReadinessWatch::ReadinessWatch(int fd, short events, std::function<void()> ready) {
   int ends[2] = {-1, -1};
@@ -38,4 +38,4 @@ ReadinessWatch::~ReadinessWatch() {
   if (thread_.joinable()) thread_.join();
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -8,7 +8,7 @@
 
 #include "platform/posix/owned_fd.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 class ReadinessWatch {
  public:
@@ -33,4 +33,4 @@ class ReadinessWatch {
   std::thread thread_;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

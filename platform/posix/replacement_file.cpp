@@ -24,7 +24,7 @@
 #include "platform/posix/owned_fd.h"
 #include "platform/posix/write_all.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 namespace {
 
@@ -128,7 +128,7 @@ class ReplacementFile final : public OutputFile {
 
   FileStatus write(std::string_view bytes) override {
     if (!file_) return FileStatus::DeviceIoError;
-    if (const int error = posix::writeAll(file_.get(), bytes); error != 0) return fail(error);
+    if (const int error = writeAll(file_.get(), bytes); error != 0) return fail(error);
     return FileStatus::Ok;
   }
 
@@ -331,4 +331,4 @@ OpenedFile openReplacementFile(const std::string& path) {
   return {nullptr, FileStatus::TooManyFiles};
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

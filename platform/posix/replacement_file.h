@@ -6,7 +6,7 @@
 
 #include "platform/file_layer.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// Opens the file at the absolute path `path` for replacement, as FileLayer::openForReplacement
 /// describes; the path may be longer than the system lets one path be. The new file has no name
@@ -25,4 +25,4 @@ namespace zan::platform {
 /// removed, no symbolic link is followed, and whatever fails there leaves the save as it was.
 OpenedFile openReplacementFile(const std::string& path);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -11,7 +11,7 @@
 #include "platform/posix/termination.h"
 #include "platform/posix/write_all.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 ScreenHost::ScreenHost(const TerminationRequests* termination)
     : termination_(termination),
@@ -41,11 +41,11 @@ std::optional<KeyEvent> ScreenHost::nextKeyEvent(bool wait) {
 }
 
 void ScreenHost::writeStandardOutput(std::string_view bytes) {
-  posix::writeAll(STDOUT_FILENO, bytes);
+  writeAll(STDOUT_FILENO, bytes);
 }
 
 // The interpreter's visit on the host's own wait: its output wakes that wait through the waker.
-class ScreenHost::SessionEvents final : public platform::SessionEvents {
+class ScreenHost::SessionEvents final : public posix::SessionEvents {
  public:
   explicit SessionEvents(ScreenHost& host) : host_(host) {}
   std::function<void()> waker() override { return host_.waker(); }
@@ -94,4 +94,4 @@ WaitOutcome ScreenHost::waitFor(int fd, short events, std::chrono::milliseconds 
   }
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

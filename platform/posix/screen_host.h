@@ -13,7 +13,7 @@
 #include "platform/host.h"
 #include "platform/posix/descriptor_wait.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 class TerminationRequests;
 
@@ -80,4 +80,4 @@ class ScreenHost : public Host, public DescriptorWait {
   bool screenIsConsole_ = false;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

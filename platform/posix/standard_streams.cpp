@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 bool isRedirected(int fd) {
   struct stat status {};
@@ -11,4 +11,4 @@ bool isRedirected(int fd) {
   return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

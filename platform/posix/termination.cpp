@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 namespace {
 
@@ -70,4 +70,4 @@ void TerminationRequests::drainWake() const {
   }
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

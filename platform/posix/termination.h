@@ -4,7 +4,7 @@
 
 #include "platform/posix/owned_fd.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 
 /// Catches SIGTERM, SIGHUP and SIGINT while the program runs. Their handler records the request and
 /// wakes whoever watches `wakeFd`; nothing else happens in the handler, so a save in progress goes
@@ -33,4 +33,4 @@ class TerminationRequests {
   OwnedFd wakeWrite_;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -6,7 +6,7 @@
 
 #include "platform/beep_tone.h"
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 struct Beeper::Playback {
   BeepTone tone;
@@ -95,4 +95,4 @@ void Beeper::closeDevice() {
   device_ = 0;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

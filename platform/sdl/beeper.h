@@ -8,7 +8,7 @@
 
 #include "platform/sdl/sdl_handles.h"
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 /// The bell: one tone at a time, on the default audio device.
 class Beeper {
@@ -40,4 +40,4 @@ class Beeper {
   bool unavailable_ = false;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

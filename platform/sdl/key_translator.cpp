@@ -5,7 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/key_press.h"
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::vector<KeyEvent> KeyTranslator::textInput(std::string_view utf8) const {
   return events;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

@@ -13,7 +13,7 @@
 #include "platform/host.h"
 #include "platform/key_press.h"
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 /// Translates SDL key and text events, in the order they arrive. It keeps only the modifier state
 /// of the last key event, which decides what a following text event means.
@@ -38,4 +38,4 @@ class KeyTranslator {
   uint16_t modifiers_ = 0;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

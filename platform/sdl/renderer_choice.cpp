@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 namespace {
 
@@ -33,4 +33,4 @@ RendererChoice chooseRenderer(const GraphicsSetting& setting) {
   return RendererChoice::Accelerated;
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

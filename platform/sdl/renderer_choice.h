@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 /// Which renderer the window draws with.
 enum class RendererChoice {
@@ -32,4 +32,4 @@ struct GraphicsSetting {
 /// accelerated one otherwise.
 RendererChoice chooseRenderer(const GraphicsSetting& setting);
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 SdlSubsystems::SdlSubsystems(uint32_t flags) : flags_(flags), ok_(SDL_InitSubSystem(flags) == 0) {}
 
@@ -23,4 +23,4 @@ void TextureDestroyer::operator()(SDL_Texture* texture) const {
   SDL_DestroyTexture(texture);
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

@@ -9,7 +9,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 /// Initialises SDL subsystems (SDL_INIT_* flags) and shuts them down again; SDL as a whole is shut
 /// down when the last of them goes.
@@ -46,4 +46,4 @@ using WindowHandle = std::unique_ptr<SDL_Window, WindowDestroyer>;
 using RendererHandle = std::unique_ptr<SDL_Renderer, RendererDestroyer>;
 using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

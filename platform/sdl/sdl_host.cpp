@@ -16,7 +16,7 @@
 #include "platform/raster_fit.h"
 #include "platform/sdl/x_errors.h"
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 namespace {
 
@@ -81,7 +81,7 @@ std::function<void()> eventPusher(uint32_t type) {
 
 }  // namespace
 
-SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
+SdlHost::SdlHost(const posix::TerminationRequests* termination, WindowOptions options)
     : ScreenHost(termination),
       video_(videoWithHints(termination != nullptr)),
       tonePlayedEvent_(SDL_RegisterEvents(1)),
@@ -126,7 +126,8 @@ SdlHost::SdlHost(const TerminationRequests* termination, WindowOptions options)
   if (termination != nullptr && termination->wakeFd() >= 0) {
     // The signal handler may not touch SDL; this thread turns its wake-up into an event.
     terminationEvent_ = SDL_RegisterEvents(1);
-    terminationWatch_ = std::make_unique<OutputReader>(termination->wakeFd(), eventPusher(terminationEvent_));
+    terminationWatch_ =
+        std::make_unique<posix::OutputReader>(termination->wakeFd(), eventPusher(terminationEvent_));
   }
 }
 
@@ -359,4 +360,4 @@ void SdlHost::handle(const SDL_Event& event) {
   }
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

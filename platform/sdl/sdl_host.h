@@ -22,7 +22,7 @@
 
 union SDL_Event;
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 /// No window could be opened; `what()` says why.
 struct WindowUnavailable : std::runtime_error {
@@ -41,13 +41,13 @@ struct WindowOptions {
 };
 
 /// The machine as the window program sees it: the screen host's loop on SDL's event wait.
-class SdlHost final : public ScreenHost {
+class SdlHost final : public posix::ScreenHost {
  public:
   /// Opens the window "ZAN Tank Calculator", black until the first frame, at twice the raster's
   /// size where the desktop has room. Throws WindowUnavailable when it cannot. A request recorded
   /// by `termination` (when given) wakes the event wait and counts as closing the window; SDL's
   /// own signal handlers are then left out.
-  explicit SdlHost(const TerminationRequests* termination = nullptr, WindowOptions options = {});
+  explicit SdlHost(const posix::TerminationRequests* termination = nullptr, WindowOptions options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -95,7 +95,7 @@ class SdlHost final : public ScreenHost {
   bool shown_ = false;  // the window is shown with the first frame
   uint32_t terminationEvent_ = 0;
   // Last, so it stops before the window and SDL go.
-  std::unique_ptr<OutputReader> terminationWatch_;
+  std::unique_ptr<posix::OutputReader> terminationWatch_;
 };
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 namespace {
 
@@ -32,4 +32,4 @@ void ignoreXErrorsFromNowOn() {
   closing.store(true);
 }
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

@@ -2,7 +2,7 @@
 // window that is going, from ending the program or writing to standard error as it closes.
 #pragma once
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 
 /// Installs the program's X error handler: an X error about a message sent to a window that is
 /// already gone is ignored; every other X error is handled as Xlib would, until
@@ -16,4 +16,4 @@ void installXErrorHandler();
 /// about the window and connections being taken down can change neither the status nor the output.
 void ignoreXErrorsFromNowOn();
 
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

@@ -75,7 +75,7 @@ std::string leaveSequence(bool kittyKeys, bool linuxConsole) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(const TerminationRequests* termination, TerminalOptions options)
+TerminalHost::TerminalHost(const posix::TerminationRequests* termination, TerminalOptions options)
     : ScreenHost(termination), mode_(std::string("\x1b[?1049h\x1b[?25l"), std::string(kLeaveScreen)) {
   std::vector<KeyEvent> typed;
   const TerminalAnswers answers = probe(mode_, decoder_, typed);
@@ -162,7 +162,7 @@ void TerminalHost::readInput() {
 void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
   // While the terminal is too small the keys wait in it: nothing typed then is lost or acted on.
   const bool reading = fits();
-  const TerminationRequests* requests = termination();
+  const posix::TerminationRequests* requests = termination();
   pollfd watched[4] = {{reading ? mode_.fd() : -1, POLLIN, 0},
                        {mode_.redrawFd(), POLLIN, 0},
                        {requests != nullptr ? requests->wakeFd() : -1, POLLIN, 0},

@@ -35,13 +35,14 @@ class ScreenPainter;
 
 /// The machine as the terminal program sees it: the screen host's loop on one poll of the terminal,
 /// its resizes, the termination requests and the waker.
-class TerminalHost final : public ScreenHost {
+class TerminalHost final : public posix::ScreenHost {
  public:
   /// Takes the controlling terminal (raw mode, the alternate screen), asks it what it can show (one
   /// second at most) and chooses how to draw. Throws TerminalUnavailable without a terminal. A
   /// request recorded by `termination` (when given) ends the program as Q does, and so does the
   /// terminal hanging up.
-  explicit TerminalHost(const TerminationRequests* termination = nullptr, TerminalOptions options = {});
+  explicit TerminalHost(const posix::TerminationRequests* termination = nullptr,
+                        TerminalOptions options = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -73,8 +74,8 @@ class TerminalHost final : public ScreenHost {
   TerminalMode::Size size_{};
   int cellWidthPx_ = 0;
   int cellHeightPx_ = 0;
-  OwnedFd wakeRead_;
-  OwnedFd wakeWrite_;
+  posix::OwnedFd wakeRead_;
+  posix::OwnedFd wakeWrite_;
 };
 
 }  // namespace zan::platform::term

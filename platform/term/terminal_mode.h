@@ -60,7 +60,7 @@ class TerminalMode {
   [[nodiscard]] Size size() const;
 
  private:
-  OwnedFd tty_;
+  posix::OwnedFd tty_;
   termios saved_{};
 };
 

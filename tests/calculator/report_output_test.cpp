@@ -83,7 +83,7 @@ class ReportOutputTest : public ::testing::Test {
   fs::path previous;
   std::vector<fs::path> immutables;
   EmpireFigures figures = testing::northlandFigures();
-  platform::PosixFileLayer files{std::nullopt};
+  platform::posix::PosixFileLayer files{std::nullopt};
   console::OutputChannels channels{files};
 };
 
@@ -222,10 +222,10 @@ TEST_F(ReportOutputTest, PrintingToAFileOrACommandGivesTheSavedLines) {
   const fs::path paper = dir / "paper";
   const fs::path piped = dir / "piped";
   writeFile(paper, "");
-  platform::PosixFileLayer toFile{paper.string()};
+  platform::posix::PosixFileLayer toFile{paper.string()};
   console::OutputChannels fileChannels{toFile};
   printReport(fileChannels, figures);
-  platform::PosixFileLayer toCommand{"|cat > '" + piped.string() + "'"};
+  platform::posix::PosixFileLayer toCommand{"|cat > '" + piped.string() + "'"};
   console::OutputChannels commandChannels{toCommand};
   printReport(commandChannels, figures);
   saveReport(channels, figures);
@@ -246,7 +246,7 @@ TEST_F(ReportOutputTest, PrinterFailuresEndWithTheirMessages) {
       {(dir / "no-such-directory" / "paper").string(), "Device unavailable"},
   };
   for (const auto& [setting, message] : cases) {
-    platform::PosixFileLayer printerFiles{setting};
+    platform::posix::PosixFileLayer printerFiles{setting};
     console::OutputChannels printerChannels{printerFiles};
     EXPECT_EQ(messageOf(raised([&] { printReport(printerChannels, figures); })), message) << setting;
     EXPECT_FALSE(printerChannels.isOpen(kReportChannel)) << setting;

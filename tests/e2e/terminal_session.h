@@ -2,28 +2,17 @@
 // cell by cell with its colours, for the end-to-end tests of the terminal host.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#include <utmp.h>
+#include <sys/types.h>
 #include <vterm.h>
 
-#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
-
-#include "platform/cp437.h"
 
 namespace zan::testing {
 
@@ -45,79 +34,8 @@ class TerminalSession {
   TerminalSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                   const std::string& directory, int columns, int rows, int widthPx = 0, int heightPx = 0,
                   const std::string& standardOutput = {},
-                  const std::function<void(const std::string& device)>& beforeStart = {})
-      : columns_(columns), rows_(rows) {
-    terminal_ = vterm_new(rows, columns);
-    vterm_set_utf8(terminal_, 1);
-    screen_ = vterm_obtain_screen(terminal_);
-    vterm_screen_reset(screen_, 1);
-    vterm_output_set_callback(terminal_, &TerminalSession::answer, this);
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_xpixel = static_cast<unsigned short>(widthPx);
-    size.ws_ypixel = static_cast<unsigned short>(heightPx);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const auto& e : environment) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
-    slaveName_ = ttyname(slave) != nullptr ? ttyname(slave) : "";
-    if (beforeStart) beforeStart(slaveName_);
-    // As a shell starts it: the terminal's session is led by a stand-in for the shell, and the
-    // program runs as the foreground job, in a process group of its own. (A session leader's own
-    // group would be orphaned, and the kernel does not stop an orphaned group for SIGTSTP.)
-    int told[2];
-    if (pipe(told) != 0) return;
-    shell_ = fork();
-    if (shell_ == 0) {
-      close(master_);
-      close(told[0]);
-      if (login_tty(slave) != 0) _exit(125);
-      const pid_t program = fork();
-      if (program == 0) {
-        setpgid(0, 0);
-        signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(STDIN_FILENO, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        if (!standardOutput.empty()) {
-          const int file = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-          if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
-          close(file);
-        }
-        execve(args[0], args.data(), env.data());
-        _exit(127);
-      }
-      setpgid(program, program);
-      [[maybe_unused]] const ssize_t put = write(told[1], &program, sizeof program);
-      close(told[1]);
-      int raw = 0;
-      while (waitpid(program, &raw, 0) < 0 && errno == EINTR) {
-      }
-      if (WIFSIGNALED(raw)) {
-        signal(WTERMSIG(raw), SIG_DFL);
-        raise(WTERMSIG(raw));
-      }
-      _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 125);
-    }
-    close(told[1]);
-    if (shell_ > 0 && read(told[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
-    close(told[0]);
-    if (master_ >= 0) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~TerminalSession() {
-    if (shell_ > 0 && !status_) {
-      if (pid_ > 0) kill(pid_, SIGKILL);
-      int raw = 0;
-      waitpid(shell_, &raw, 0);
-    }
-    if (master_ >= 0) close(master_);
-    vterm_free(terminal_);
-  }
+                  const std::function<void(const std::string& device)>& beforeStart = {});
+  ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
@@ -125,143 +43,48 @@ class TerminalSession {
   /// colours the bright ones, and the 16 are the console's default palette (the kernel's table, in
   /// ANSI order). What it shows otherwise than a terminal (SGR 90–97, 100–107, 38, 48, 5) the
   /// test must look for in `output()`.
-  void readAsLinuxConsole() {
-    VTermState* state = vterm_obtain_state(terminal_);
-    vterm_state_set_bold_highbright(state, 1);
-    constexpr uint8_t kRed[16] = {0,    0xaa, 0,    0xaa, 0,    0xaa, 0,    0xaa,
-                                  0x55, 0xff, 0x55, 0xff, 0x55, 0xff, 0x55, 0xff};
-    constexpr uint8_t kGreen[16] = {0,    0,    0xaa, 0x55, 0,    0,    0xaa, 0xaa,
-                                    0x55, 0x55, 0xff, 0xff, 0x55, 0x55, 0xff, 0xff};
-    constexpr uint8_t kBlue[16] = {0,    0,    0,    0,    0xaa, 0xaa, 0xaa, 0xaa,
-                                   0x55, 0x55, 0x55, 0x55, 0xff, 0xff, 0xff, 0xff};
-    for (int index = 0; index < 16; ++index) {
-      VTermColor color;
-      vterm_color_rgb(&color, kRed[index], kGreen[index], kBlue[index]);
-      vterm_state_set_palette_color(state, index, &color);
-    }
-  }
+  void readAsLinuxConsole();
 
   /// The program's process id.
   [[nodiscard]] pid_t pid() const { return pid_; }
   /// True while the program is stopped (SIGTSTP, SIGSTOP).
-  [[nodiscard]] bool stopped() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
-  }
+  [[nodiscard]] bool stopped() const;
   [[nodiscard]] int master() const { return master_; }
   /// The terminal's device, for `stty -F`.
   [[nodiscard]] const std::string& deviceName() const { return slaveName_; }
   /// Resizes the terminal as a window resize does (the program gets SIGWINCH).
-  void resize(int columns, int rows) {
-    vterm_set_size(terminal_, rows, columns);
-    columns_ = columns;
-    rows_ = rows;
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
+  void resize(int columns, int rows);
   /// Hangs up: the terminal goes away as when its window is closed.
-  void hangUp() {
-    close(master_);
-    master_ = -1;
-  }
+  void hangUp();
 
   /// Types bytes as the terminal would send them.
-  void send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t put = write(master_, bytes.data(), bytes.size());
-      if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
-        pump(std::chrono::milliseconds(5));
-        continue;
-      }
-      if (put <= 0) return;
-      bytes.remove_prefix(static_cast<size_t>(put));
-    }
-  }
+  void send(std::string_view bytes);
 
   /// Reads what the program wrote for up to `wait` (less once it has written and gone quiet).
-  void pump(std::chrono::milliseconds wait) {
-    if (master_ < 0) {
-      std::this_thread::sleep_for(wait);
-      return;
-    }
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) break;
-      output_.append(buffer, static_cast<size_t>(got));
-      vterm_input_write(terminal_, buffer, static_cast<size_t>(got));
-    }
-  }
+  void pump(std::chrono::milliseconds wait);
 
   /// Pumps until `done` holds, the program has ended, or `timeout` has passed; whether `done` held.
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      pump(std::chrono::milliseconds(20));
-      if (done()) return true;
-      if (exited()) {
-        pump(std::chrono::milliseconds(0));
-        return done();
-      }
-    }
-    return done();
-  }
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
   /// True once the program has ended; its status is then `status()`.
-  bool exited() {
-    if (status_) return true;
-    int raw = 0;
-    if (waitpid(shell_, &raw, WNOHANG) == shell_) status_ = raw;
-    return status_.has_value();
-  }
+  bool exited();
   /// The raw wait status, once ended (the program's: the stand-in for the shell passes it on).
   [[nodiscard]] std::optional<int> status() const { return status_; }
   /// Waits for the end, reading the screen meanwhile.
-  std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
-    pumpUntil([this] { return exited(); }, timeout);
-    return status_;
-  }
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout);
 
-  [[nodiscard]] TerminalCell cell(int row, int column) const {
-    VTermScreenCell raw{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &raw);
-    TerminalCell cell;
-    cell.character = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
-    cell.foreground = rgb(raw.fg);
-    cell.background = rgb(raw.bg);
-    if (raw.attrs.reverse) std::swap(cell.foreground, cell.background);
-    return cell;
-  }
+  /// The cell at `row`, `column` (both from 0) as the terminal shows it.
+  [[nodiscard]] TerminalCell cell(int row, int column) const;
   /// Row `row` (from 0) from column `column`, `length` cells, as UTF-8.
-  [[nodiscard]] std::string text(int row, int column, int length) const {
-    std::string out;
-    for (int c = column; c < column + length; ++c) platform::appendUtf8(out, cell(row, c).character);
-    return out;
-  }
-  [[nodiscard]] VTermPos cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
-    return position;
-  }
+  [[nodiscard]] std::string text(int row, int column, int length) const;
+  /// Where the terminal's cursor stands (from 0).
+  [[nodiscard]] VTermPos cursor() const;
   /// Everything the program has written so far.
   [[nodiscard]] const std::string& output() const { return output_; }
 
  private:
-  static void answer(const char* bytes, size_t length, void* self) {
-    auto* session = static_cast<TerminalSession*>(self);
-    [[maybe_unused]] const ssize_t put = write(session->master_, bytes, length);
-  }
-  [[nodiscard]] uint32_t rgb(VTermColor color) const {
-    vterm_screen_convert_color_to_rgb(screen_, &color);
-    return (uint32_t{color.rgb.red} << 16) | (uint32_t{color.rgb.green} << 8) | color.rgb.blue;
-  }
+  static void answer(const char* bytes, size_t length, void* self);
+  [[nodiscard]] uint32_t rgb(VTermColor color) const;
 
   int columns_ = 0;
   int rows_ = 0;

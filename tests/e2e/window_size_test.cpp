@@ -3,7 +3,10 @@
 // is no multiple of 640 x 480, kept crisp and centred or, with --scale fill, filling it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/window_support.h"
+#include "tests/support/scratch_files.h"
 
 namespace zan::testing::window {
 namespace {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/window_support.h"
+#include "tests/support/scratch_files.h"
 
 namespace zan::testing::window {
 namespace {

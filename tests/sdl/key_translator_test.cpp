@@ -8,7 +8,7 @@
 
 #include "tests/support/expected_key_down.h"
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 namespace {
 
 using testing::breakRequest;
@@ -324,4 +324,4 @@ TEST(KeyTranslatorTest, ATypedCharacterIsOnePressAndOneText) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

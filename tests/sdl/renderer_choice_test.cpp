@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace zan::platform {
+namespace zan::platform::sdl {
 namespace {
 
 TEST(RendererChoiceTest, TheSoftwareRendererWhereTheAcceleratedOneWouldBeSoftwareToo) {
@@ -55,4 +55,4 @@ TEST(RendererChoiceTest, TheSoftwareRendererWhereTheAcceleratedOneWouldBeSoftwar
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::sdl

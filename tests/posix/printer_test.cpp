@@ -28,7 +28,7 @@
 #include "tests/e2e/fault_support.h"
 #include "tests/support/scratch_files.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -460,4 +460,4 @@ TEST_F(PrinterTest, ARequestToEndCutsEveryWaitShortAndEndsTheCommand) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -6,8 +6,8 @@
 
 #include "console/display.h"
 #include "console/line_drawing.h"
-#include "tests/platform/term_test_terminal.h"
 #include "tests/support/fake_host.h"
+#include "tests/term/test_terminal.h"
 
 namespace zan::platform::term::testing {
 

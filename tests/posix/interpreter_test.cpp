@@ -13,7 +13,7 @@
 
 #include "tests/support/scratch_files.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 struct Environment {
@@ -122,9 +122,9 @@ TEST(InterpreterTest, OnAPseudoTerminalTheKeysReachIt) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 TEST(InterpreterTest, TerminateEndsEvenAProgramThatIgnoresTheHangUp) {
@@ -141,4 +141,4 @@ TEST(InterpreterTest, TerminateEndsEvenAProgramThatIgnoresTheHangUp) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -13,7 +13,7 @@
 
 #include "platform/key_codes.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 struct Wakeups {
@@ -142,4 +142,4 @@ TEST(OutputReaderTest, TerminalBytesOfKeystrokes) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

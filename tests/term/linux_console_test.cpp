@@ -1,10 +1,10 @@
 // The Linux console: which TERM names it, and cells on bright backgrounds as its eight
 // backgrounds can show them.
+#include "platform/term/linux_console.h"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
-
-#include "platform/term/linux_console.h"
 
 namespace zan::platform::term {
 namespace {

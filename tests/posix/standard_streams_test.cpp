@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 TEST(StandardStreamsTest, FilesAndPipesAreRedirectedTerminalsDevicesAndSocketsAreNot) {
@@ -52,4 +52,4 @@ TEST(StandardStreamsTest, FilesAndPipesAreRedirectedTerminalsDevicesAndSocketsAr
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -1,6 +1,8 @@
 // Cells as characters: every glyph in several colour pairs, the text grid's character where glyphs
 // look alike, and the block shapes where lines cross a cell: the sextants with their exact code
 // points, and the half blocks for a font without sextants.
+#include "platform/term/cell_classifier.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +10,6 @@
 
 #include "platform/cp437.h"
 #include "platform/glyphs.h"
-#include "platform/term/cell_classifier.h"
 
 namespace zan::platform::term {
 namespace {

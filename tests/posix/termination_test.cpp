@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 struct Signal {
@@ -190,4 +190,4 @@ TEST(TerminationTest, AChildsInterruptActsEvenWhereTheProgramIgnoresIt) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

@@ -8,7 +8,7 @@
 
 #include "platform/key_codes.h"
 
-namespace zan::platform {
+namespace zan::platform::headless {
 namespace {
 
 std::vector<ScriptStep> parsed(std::string_view script) {
@@ -179,4 +179,4 @@ TEST(KeyScriptTest, AScriptIsCheckedWholeThenPlayedStepByStep) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::headless

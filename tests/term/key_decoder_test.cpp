@@ -2,15 +2,16 @@
 // xterm -kt vt220, urxvt 9.30, tmux 3.3a and kitty 0.26.5, and the Linux kernel's keymap) give the
 // keystroke the same key gives in the window; the lone Escape after its pause; UTF-8; replies set
 // apart from keys; malformed and hostile input swallowed within bounds.
+#include "platform/term/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/key_codes.h"
-#include "platform/term/key_decoder.h"
 #include "platform/term/keyboard_modes.h"
-#include "tests/platform/term_input_bytes.h"
+#include "tests/term/input_bytes.h"
 
 namespace zan::platform::term {
 namespace {

@@ -1,6 +1,8 @@
 // The screen in character cells, read back through a small terminal: every cell as the classifier
 // sees it, only changed cells written again, the cursor without its exclusive-or, the origin,
 // the colour depths, the Linux console and the text-only mode.
+#include "platform/term/cell_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,10 +13,9 @@
 #include "console/line_drawing.h"
 #include "platform/cp437.h"
 #include "platform/glyphs.h"
-#include "platform/term/cell_screen.h"
 #include "platform/term/linux_console.h"
-#include "tests/platform/term_test_terminal.h"
 #include "tests/support/fake_host.h"
+#include "tests/term/test_terminal.h"
 
 namespace zan::platform::term {
 namespace {

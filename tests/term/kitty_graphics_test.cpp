@@ -1,15 +1,16 @@
 // Kitty graphics read back through a small terminal: the raster's exact colours in tiles, only the
 // changed tiles sent again under their own ids, chunking, and the probe's query and reply.
+#include "platform/term/kitty_graphics.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/term/kitty_graphics.h"
 #include "platform/term/terminal_colors.h"
-#include "tests/platform/term_image_test_frames.h"
-#include "tests/platform/term_test_terminal.h"
+#include "tests/term/image_test_frames.h"
+#include "tests/term/test_terminal.h"
 
 namespace zan::platform::term {
 namespace {

@@ -35,7 +35,7 @@
 #include "tests/support/scratch_files.h"
 #include "tests/support/unnamed_files.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -661,4 +661,4 @@ TEST(ErrnoStatus, SystemErrorsMapToTheirOutcomes) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

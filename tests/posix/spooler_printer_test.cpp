@@ -13,7 +13,7 @@
 #include "platform/posix/printer.h"
 #include "tests/support/scratch_files.h"
 
-namespace zan::platform {
+namespace zan::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ TEST_F(SpoolerPrinterTest, ADestinationTheUserSetsGetsTheExactBytes) {
 }
 
 }  // namespace
-}  // namespace zan::platform
+}  // namespace zan::platform::posix

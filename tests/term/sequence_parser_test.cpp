@@ -1,5 +1,7 @@
 // The terminal input's framing alone: byte strings against the sequences they are framed into, with
 // their parts, however the bytes are split into reads; the pause (flush); the bound on what is held.
+#include "platform/term/sequence_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term/sequence_parser.h"
-#include "tests/platform/term_input_bytes.h"
+#include "tests/term/input_bytes.h"
 
 namespace zan::platform::term {
 namespace {

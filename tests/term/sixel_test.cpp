@@ -1,12 +1,13 @@
 // Sixel images read back through a small terminal: the raster's colours (each register the nearest
 // palette colour), its geometry exact, and only the changed terminal cell rows sent again.
+#include "platform/term/sixel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/term/sixel.h"
-#include "tests/platform/term_image_test_frames.h"
-#include "tests/platform/term_test_terminal.h"
+#include "tests/term/image_test_frames.h"
+#include "tests/term/test_terminal.h"
 
 namespace zan::platform::term {
 namespace {

@@ -1,5 +1,5 @@
 // The test terminal: a byte reader for the subset of control sequences the encoders may write.
-#include "tests/platform/term_test_terminal.h"
+#include "tests/term/test_terminal.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
