@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +40,15 @@ using Clock = std::chrono::steady_clock;
 
 /// Long enough for any of these programs on a loaded machine; reaching it means a hang.
 inline constexpr Clock::duration kPatience = std::chrono::seconds(60);
+
+/// Whether `output`, a program's standard output, is the report of the run-time error `message`
+/// alone, at any location.
+inline ::testing::AssertionResult reportsRunTimeError(const std::string& output, const std::string& message) {
+  const std::regex report("\r\n" + message + " in module ZAN      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  if (std::regex_match(output, report)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "standard output is \"" << output << "\", not the report of \"" << message << "\"";
+}
 
 /// What an earlier save left, which a failing save or an ending run must not touch.
 inline const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";
