@@ -14,6 +14,7 @@
 #include "platform/posix/posix_file_layer.h"
 #include "platform/posix/process.h"
 #include "platform/posix/termination.h"
+#include "platform/program_notices.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/term/terminal_host.h"
 
@@ -58,7 +59,7 @@ struct CommandLine {
 };
 
 [[nodiscard]] int usageError() {
-  std::fputs(kUsage, stderr);
+  zan::platform::pointToHelp("zan");
   return 2;
 }
 
@@ -121,7 +122,7 @@ CommandLine parse(int argc, char** argv) {
         line.exitStatus = 0;
         return line;
       case 'V':
-        std::puts("zan " ZAN_VERSION);
+        zan::platform::printVersion("zan", ZAN_VERSION);
         line.exitStatus = 0;
         return line;
       default:  // getopt_long has named the option in one line

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "platform/posix/owned_fd.h"
+#include "platform/program_notices.h"
 
 namespace zan::platform::headless {
 
@@ -98,16 +99,16 @@ RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options
         std::fputs(kUsage, stdout);
         return RunnerCommand::Exit;
       case 'V':
-        std::puts("zan-headless " ZAN_VERSION);
+        printVersion("zan-headless", ZAN_VERSION);
         return RunnerCommand::Exit;
       default:  // getopt_long has named the option in one line
-        std::fputs(kUsage, stderr);
+        pointToHelp("zan-headless");
         return RunnerCommand::BadUsage;
     }
   }
   if (optind < argc) {
     std::fprintf(stderr, "zan-headless: unexpected argument '%s'\n", printableBytes(argv[optind]).c_str());
-    std::fputs(kUsage, stderr);
+    pointToHelp("zan-headless");
     return RunnerCommand::BadUsage;
   }
   return RunnerCommand::Run;

@@ -19,7 +19,7 @@ struct RunnerOptions {
 enum class RunnerCommand {
   Run,       ///< run the key script
   Exit,      ///< --help or --version was answered on standard output: exit with 0
-  BadUsage,  ///< something is wrong; it was said on standard error with the usage: exit with 2
+  BadUsage,  ///< something is wrong; it was said on standard error, with where --help tells more: exit with 2
 };
 
 /// Reads `--keys FILE` (or -k), `--out DIR` (or -o), `--help` and `--version` in the usual GNU forms.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -431,22 +432,15 @@ OpenedFile openPath(const std::string& path, DescriptorWait& wait, std::chrono::
   return {std::move(printer), FileStatus::Ok};
 }
 
-// Runs `program` with `arguments` (its name first) in a group of its own, its standard input a pipe
-// from the printer; `program` is looked up on PATH when it has no slash.
-OpenedFile spawnCommand(const std::string& program, std::vector<std::string> arguments, DescriptorWait& wait,
-                        std::chrono::milliseconds patience) {
-  int ends[2] = {-1, -1};
-  if (::pipe2(ends, O_CLOEXEC) != 0) return {nullptr, printerOpenStatus(errno)};
-  OwnedFd readEnd(ends[0]);
-  OwnedFd writeEnd(ends[1]);
-  // Only the program's end: the command reads as any program reads its input.
-  if (::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) return {nullptr, printerOpenStatus(errno)};
-
+// Starts `program` with `arguments` (its name first) and `environment` in a group of its own, its
+// standard input and output `input` and `output`; `program` is looked up on PATH when it has no
+// slash. 0 with `child` set, or the errno of the failure.
+int spawnInGroup(const std::string& program, std::vector<std::string> arguments, int input, int output,
+                 char* const* environment, pid_t& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
-  // What the command says (a spooler's job number) must not mix with the program's own output.
-  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -466,12 +460,91 @@ OpenedFile spawnCommand(const std::string& program, std::vector<std::string> arg
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  pid_t child = -1;
-  const int error = ::posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int error = ::posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environment);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+// Runs `program` with `arguments` (its name first) in a group of its own, its standard input a pipe
+// from the printer; `program` is looked up on PATH when it has no slash.
+OpenedFile spawnCommand(const std::string& program, std::vector<std::string> arguments, DescriptorWait& wait,
+                        std::chrono::milliseconds patience) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {nullptr, printerOpenStatus(errno)};
+  OwnedFd readEnd(ends[0]);
+  OwnedFd writeEnd(ends[1]);
+  // Only the program's end: the command reads as any program reads its input.
+  if (::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) return {nullptr, printerOpenStatus(errno)};
+  pid_t child = -1;
+  // What the command says (a spooler's job number) must not mix with the program's own output.
+  const int error = spawnInGroup(program, std::move(arguments), readEnd.get(), STDERR_FILENO, environ, child);
   if (error != 0) return {nullptr, printerOpenStatus(error)};
   return {std::make_unique<CommandPrinter>(child, std::move(writeEnd), wait, patience), FileStatus::Ok};
+}
+
+// Whether the spooler has a queue to print on, asked without sending it anything: a queue the
+// environment names is left to lp, as lp reads the same variables.
+FileStatus spoolerQueueStatus(const std::string& query, DescriptorWait& wait,
+                              std::chrono::milliseconds patience) {
+  const char* named = std::getenv("LPDEST");
+  if (named == nullptr) {
+    named = std::getenv("PRINTER");
+    if (named != nullptr && std::string_view(named) == "lp") named = nullptr;
+  }
+  if (named != nullptr || query.empty()) return FileStatus::Ok;
+
+  const OwnedFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  int ends[2] = {-1, -1};
+  if (!nothing || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return printerOpenStatus(errno);
+  OwnedFd answer(ends[0]);
+  OwnedFd answerEnd(ends[1]);
+  // Its answer is read in its own words, whatever language the user reads.
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with("LC_ALL=")) entries.emplace_back(*entry);
+  }
+  entries.emplace_back("LC_ALL=C");
+  std::vector<char*> environment;
+  for (std::string& entry : entries) environment.push_back(entry.data());
+  environment.push_back(nullptr);
+  pid_t child = -1;
+  const int error =
+      spawnInGroup(query, {query, "-d"}, nothing.get(), answerEnd.get(), environment.data(), child);
+  answerEnd.reset();
+  if (error != 0) return printerOpenStatus(error);
+  ProcessGroup group(child);
+
+  constexpr size_t kAnswerLimit = 4096;
+  std::string said;
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    char buffer[512];
+    const ssize_t got = ::read(answer.get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got > 0) {
+      if (said.size() < kAnswerLimit) said.append(buffer, static_cast<size_t>(got));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    const WaitOutcome outcome = wait.waitFor(answer.get(), POLLIN, timeLeft(deadline));
+    if (outcome == WaitOutcome::EndRequested) {
+      group.end();
+      return FileStatus::Interrupted;
+    }
+    if (outcome == WaitOutcome::TimedOut && Clock::now() >= deadline) {
+      group.end();
+      return FileStatus::DeviceTimeout;
+    }
+  }
+  const WaitOutcome ended = group.awaitEnd(wait, deadline);
+  if (ended != WaitOutcome::Ready) {
+    group.end();
+    return ended == WaitOutcome::EndRequested ? FileStatus::Interrupted : FileStatus::DeviceTimeout;
+  }
+  group.reap();
+  return said.starts_with("system default destination: ") ? FileStatus::Ok : FileStatus::DeviceUnavailable;
 }
 
 OpenedFile startCommand(const std::string& command, DescriptorWait& wait,
@@ -502,7 +575,7 @@ class SpoolerPrinter final : public HeldOutput {
 }  // namespace
 
 PrinterDestination printerDestination(std::optional<std::string_view> setting) {
-  if (!setting) return {PrinterDestination::Kind::Spooler, "lp"};
+  if (!setting) return {PrinterDestination::Kind::Spooler, "lp", "lpstat"};
   const std::string_view text = *setting;
   if (text.empty()) return {};
   if (text.front() != '|') return {PrinterDestination::Kind::Path, std::string(text)};
@@ -518,8 +591,11 @@ OpenedFile openPrinterAt(const PrinterDestination& destination, DescriptorWait& 
       return openPath(destination.target, wait, patience);
     case PrinterDestination::Kind::Command:
       return startCommand(destination.target, wait, patience);
-    case PrinterDestination::Kind::Spooler:
+    case PrinterDestination::Kind::Spooler: {
+      const FileStatus queue = spoolerQueueStatus(destination.destinationQuery, wait, patience);
+      if (queue != FileStatus::Ok) return {nullptr, queue};
       return {std::make_unique<SpoolerPrinter>(destination.target, wait, patience), FileStatus::Ok};
+    }
     case PrinterDestination::Kind::None:
       break;
   }

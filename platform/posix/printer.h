@@ -23,10 +23,14 @@ struct PrinterDestination {
   Kind kind = Kind::None;
   /// The path, the command, or the spooler's program (looked up on PATH).
   std::string target;
+  /// For the spooler: the program that tells its default destination ("lpstat", looked up on
+  /// PATH), asked when neither LPDEST nor PRINTER names a queue; empty, lp alone decides.
+  std::string destinationQuery{};
 };
 
 /// The destination a ZAN_PRINTER value names: "|command" a command, any other text a path, an
-/// empty text (or a command of blanks) no printer; an unset variable (nothing) is the spooler, "lp".
+/// empty text (or a command of blanks) no printer; an unset variable (nothing) is the spooler, "lp",
+/// asking "lpstat" for its default destination.
 PrinterDestination printerDestination(std::optional<std::string_view> setting);
 
 /// How long the printer may take no byte before it counts as not ready.
@@ -54,7 +58,12 @@ inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::secon
 /// empire's name. As the title must be known before lp starts, the bytes are held until `finish`,
 /// which runs `target -t TITLE` (no shell, so no name is read as shell syntax; lp still picks the
 /// queue from $LPDEST or $PRINTER) and hands them over as to a command; no such program is
-/// DeviceUnavailable. An unfinished print prints nothing.
+/// DeviceUnavailable. An unfinished print prints nothing. Before any of that, at the open, a spooler
+/// with no queue to print on is DeviceUnavailable: LPDEST, or else PRINTER (other than "lp", which
+/// the spooler takes for no name), names the queue; without either, `destinationQuery -d` is asked
+/// for the default destination (in the C locale, its input empty, its errors on the program's
+/// standard error), and none, or no such program, is DeviceUnavailable. The query is a command as
+/// above: one that has not answered in `patience` is DeviceTimeout, one cut short Interrupted.
 ///
 /// Not ready: a FIFO that finds no reader, or a printer that takes no byte, for `patience`; a
 /// command that has not exited `patience` after it took its last byte. That is DeviceTimeout, and

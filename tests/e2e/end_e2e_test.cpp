@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -104,9 +105,15 @@ TEST(EndEndToEndTest, TheRunnersCommandLineHasHelpVersionAndSaysWhatIsWrong) {
        {"Usage: zan-headless", "{Enter}", "{Ctrl+Break}", "{snap NAME}", "final.png", "final.txt", "0 after",
         "1 after", "2 for", "3 when", "130 after"},
        ""},
-      {{"--version"}, 0, {"zan-headless " ZAN_VERSION "\n"}, ""},
+      // The version, then its copyright and licence.
+      {{"--version"},
+       0,
+       {"zan-headless " ZAN_VERSION "\nCopyright (C) 2026 ", "\nLicense MIT",
+        "free to change and redistribute", "NO WARRANTY"},
+       ""},
       {{"--keys"}, 2, {}, "option '--keys' requires an argument"},
       {{"--frobnicate"}, 2, {}, "unrecognized option '--frobnicate'"},
+      {{"-x"}, 2, {}, "invalid option -- 'x'"},
       {{"--keys=keys.txt", "stray"}, 2, {}, "zan-headless: unexpected argument 'stray'"},
   };
   for (const Case& c : cases) {
@@ -120,8 +127,11 @@ TEST(EndEndToEndTest, TheRunnersCommandLineHasHelpVersionAndSaysWhatIsWrong) {
       EXPECT_EQ(run.standardOutput, "");
     }
     EXPECT_NE(run.standardError.find(c.error), std::string::npos) << run.standardError;
+    // A refusal is two lines: what is wrong, and where to read more.
     if (c.status == 2) {
-      EXPECT_NE(run.standardError.find("\nUsage: zan-headless"), std::string::npos);
+      EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 2) << run.standardError;
+      EXPECT_TRUE(run.standardError.ends_with("\nTry 'zan-headless --help' for more information.\n"))
+          << run.standardError;
     }
   }
   // The GNU forms of the options all play the script, to its end (status 3: it ran out at the entry).

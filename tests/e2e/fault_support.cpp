@@ -17,12 +17,20 @@
 #include <cstddef>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "tests/support/unnamed_files.h"
 
 namespace zan::testing::faults {
+
+::testing::AssertionResult reportsRunTimeError(const std::string& output, const std::string& message) {
+  const std::regex report("\r\n" + message + " in module ZAN      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  if (std::regex_match(output, report)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "standard output is \"" << output << "\", not the report of \"" << message << "\"";
+}
 
 namespace {
 

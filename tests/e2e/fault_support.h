@@ -4,6 +4,7 @@
 // of their system calls, for a test that strikes between any two steps of a program that never waits.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -22,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 /// Long enough for any of these programs on a loaded machine; reaching it means a hang.
 inline constexpr Clock::duration kPatience = std::chrono::seconds(60);
+
+/// Whether `output`, a program's standard output, is the report of the run-time error `message`
+/// alone, at any location.
+::testing::AssertionResult reportsRunTimeError(const std::string& output, const std::string& message);
 
 /// What an earlier save left, which a failing save or an ending run must not touch.
 inline const std::string kEarlierReport = "An earlier report\r\n" + std::string(900, '=') + "\r\n";

@@ -11,7 +11,6 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,18 +28,11 @@ namespace fs = std::filesystem;
 using faults::FullFifo;
 using faults::Launch;
 using faults::Program;
+using faults::reportsRunTimeError;
 
 const std::string kFigures(kNorthlandFigureAnswers);
 constexpr const char* kMenu = " (P)rint a Copy to Printer       (W)rite to File       (Q)uit ";
 using faults::kEarlierReport;
-
-// The report line of a run-time error, at any location.
-::testing::AssertionResult reportsRunTimeError(const std::string& output, const std::string& message) {
-  const std::regex report("\r\n" + message + " in module ZAN      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  if (std::regex_match(output, report)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "standard output is \"" << output << "\", not the report of \"" << message << "\"";
-}
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
   std::vector<std::string> entries;

@@ -36,6 +36,7 @@ using namespace std::chrono_literals;
 using faults::Clock;
 using faults::Launch;
 using faults::Program;
+using faults::reportsRunTimeError;
 
 // An empire name with accented letters and frame and block characters: as typed (UTF-8) and as
 // the report holds it (code page 437).
@@ -140,6 +141,7 @@ constexpr const char* kAdmin = "/usr/sbin/lpadmin";
 constexpr const char* kPdfBackend = "/usr/lib/cups/backend/cups-pdf";
 constexpr const char* kPdfModel = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 constexpr const char* kLp = "/usr/bin/lp";
+constexpr const char* kLpstat = "/usr/bin/lpstat";
 constexpr const char* kPdfToText = "/usr/bin/pdftotext";
 constexpr const char* kPdfToImage = "/usr/bin/pdftoppm";
 // How long the daemon may take to answer, and a job to come out as a PDF; reaching it means a hang.
@@ -232,6 +234,66 @@ class PrintDaemon {
   fs::path socket_;
   pid_t pid_ = -1;
 };
+
+// The documents of the jobs the daemon with the spool `spool` has taken.
+std::vector<fs::path> documentsIn(const fs::path& spool) {
+  std::vector<fs::path> documents;
+  for (const auto& entry : fs::directory_iterator(spool)) {
+    if (entry.path().filename().string().starts_with("d")) documents.push_back(entry.path());
+  }
+  return documents;
+}
+
+// A print daemon of the test's own, with no queue until a test adds one.
+class OwnDaemonTest : public SpoolerPrintTest {
+ protected:
+  void SetUp() override {
+    SpoolerPrintTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (::geteuid() != 0) GTEST_SKIP() << "the print daemon needs root";
+    for (const char* needed : {kDaemon, kLp, kLpstat}) {
+      if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing: install cups";
+    }
+    daemon_ = std::make_unique<PrintDaemon>(dir_ / "cups");
+    ASSERT_TRUE(daemon_->awaitReady()) << daemon_->log();
+  }
+
+  // Prints from the menu with `extra` in the environment; what the calculator said on standard
+  // output, or why it did not end as a run-time error does.
+  std::string printFailing(const std::vector<std::string>& extra) {
+    const int status = printFromMenu(printEnvironment(extra));
+    if (status != 1) return "exit status " + std::to_string(status);
+    return readFile(dir_ / "stdout.txt");
+  }
+
+  std::unique_ptr<PrintDaemon> daemon_;
+};
+
+TEST_F(OwnDaemonTest, WithoutAQueueThePrinterIsUnavailableBeforeLpGetsAnything) {
+  const std::string server = daemon_->server();
+  // No default queue, and nothing names one: PRINTER=lp is no name to the spooler either.
+  EXPECT_TRUE(reportsRunTimeError(printFailing({server}), "Device unavailable"));
+  EXPECT_TRUE(reportsRunTimeError(printFailing({server, "PRINTER=lp"}), "Device unavailable"));
+  // The daemon gone, answering nobody: the same, and at once rather than after the printer's patience.
+  const fs::path spool = daemon_->spool();
+  daemon_.reset();
+  const auto started = Clock::now();
+  EXPECT_TRUE(reportsRunTimeError(printFailing({server}), "Device unavailable"));
+  EXPECT_LT(Clock::now() - started, 20s);
+  EXPECT_EQ(readFile(dir_ / "stderr.txt").find("request id"), std::string::npos);
+  EXPECT_EQ(documentsIn(spool), std::vector<fs::path>{});
+}
+
+TEST_F(OwnDaemonTest, AQueueTheEnvironmentNamesIsLpsToRefuseWhenThePrintCloses) {
+  // lp is given the report and refuses the queue it does not find: a fault at the close, as for
+  // any command that fails then.
+  for (const char* named : {"LPDEST=nowhere", "PRINTER=nowhere"}) {
+    SCOPED_TRACE(named);
+    EXPECT_TRUE(reportsRunTimeError(printFailing({daemon_->server(), named}), "Device fault"));
+    EXPECT_NE(readFile(dir_ / "stderr.txt").find("lp: "), std::string::npos) << readFile(dir_ / "stderr.txt");
+  }
+  EXPECT_EQ(documentsIn(daemon_->spool()), std::vector<fs::path>{});
+}
 
 // The text of a PDF literal string that starts at `at` (just after its opening parenthesis).
 std::string pdfLiteral(const std::string& pdf, size_t at) {
@@ -341,17 +403,16 @@ std::optional<std::string> pdfTitle(const std::string& pdf) {
   return title;
 }
 
-class PrintDaemonTest : public SpoolerPrintTest {
+class PrintDaemonTest : public OwnDaemonTest {
  protected:
   void SetUp() override {
-    SpoolerPrintTest::SetUp();
-    if (HasFatalFailure()) return;
-    if (::geteuid() != 0) GTEST_SKIP() << "the print daemon and its PDF printer need root";
+    OwnDaemonTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     if (!othersCanReach(dir_)) {
       GTEST_SKIP() << "the PDF printer, run as another user, cannot pass through the directories above "
                    << dir_;
     }
-    for (const char* needed : {kDaemon, kAdmin, kLp, kPdfBackend, kPdfModel, kPdfToText, kPdfToImage}) {
+    for (const char* needed : {kAdmin, kPdfBackend, kPdfModel, kPdfToText, kPdfToImage}) {
       if (!fs::exists(needed)) {
         GTEST_SKIP() << needed << " is missing: install cups, printer-driver-cups-pdf and poppler-utils";
       }
@@ -366,8 +427,6 @@ class PrintDaemonTest : public SpoolerPrintTest {
                                 (dir_ / "pdf-spool").string() + "\nLog " + (dir_ / "pdf-log").string() +
                                 "\n");
     ASSERT_TRUE(fs::exists(pdfSettings_));
-    daemon_ = std::make_unique<PrintDaemon>(dir_ / "cups");
-    ASSERT_TRUE(daemon_->awaitReady()) << daemon_->log();
     environment_ = printEnvironment({daemon_->server()});
     ASSERT_EQ(run({kAdmin, "-p", queue_, "-E", "-v", "cups-pdf:/" + queue_, "-P", kPdfModel}, environment_,
                   dir_ / "lpadmin.txt"),
@@ -430,7 +489,6 @@ class PrintDaemonTest : public SpoolerPrintTest {
   std::string queue_;
   fs::path pdfs_;
   fs::path pdfSettings_;
-  std::unique_ptr<PrintDaemon> daemon_;
   std::vector<std::string> environment_;
 };
 
@@ -468,6 +526,24 @@ TEST_F(PrintDaemonTest, AReportPrintedByDefaultComesOutAsAPdfWithTheNameAndTitle
   ASSERT_FALSE(printed.empty());
   EXPECT_TRUE(printed == pageImage(utf8Pdf)) << "the page differs from the UTF-8 report's";
   EXPECT_FALSE(printed == pageImage(cp437Pdf)) << "the page is the code page 437 bytes' page";
+}
+
+TEST_F(PrintDaemonTest, TheDaemonsDefaultQueueServesWhenNothingNamesOneInAnyLanguage) {
+  ASSERT_EQ(run({kAdmin, "-d", queue_}, environment_, dir_ / "default.txt"), 0)
+      << readFile(dir_ / "default.txt.err") << daemon_->log();
+  // The spooler's own messages are translated: the question must not depend on their language.
+  for (const char* language : {"LC_ALL=C", "LC_ALL=de_DE.UTF-8", "LANGUAGE=fr"}) {
+    SCOPED_TRACE(language);
+    const std::vector<fs::path> before = documentsIn(daemon_->spool());
+    ASSERT_EQ(printFromMenu(printEnvironment({daemon_->server(), language, "LANG=de_DE.UTF-8"})), 0)
+        << readFile(dir_ / "stdout.txt") << readFile(dir_ / "stderr.txt");
+    std::vector<fs::path> added;
+    for (const fs::path& document : documentsIn(daemon_->spool())) {
+      if (std::find(before.begin(), before.end(), document) == before.end()) added.push_back(document);
+    }
+    ASSERT_EQ(added.size(), 1u) << readFile(dir_ / "stderr.txt");
+    EXPECT_EQ(readFile(added.front()), utf8Report());
+  }
 }
 
 }  // namespace

@@ -341,8 +341,10 @@ TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "Usage: zan [OPTION]...", ""},
       {{"-h"}, 0, "Usage: zan [OPTION]...", ""},
-      {{"--version"}, 0, "zan " ZAN_VERSION "\n", ""},
+      {{"--version"}, 0, "zan " ZAN_VERSION "\nCopyright (C) ", ""},
       {{"--bogus"}, 2, "", "unrecognized option '--bogus'"},
+      {{"-x"}, 2, "", "invalid option -- 'x'"},
+      {{"--graphics=paper"}, 2, "", "zan: invalid graphics mode 'paper'"},
       {{"--scale"}, 2, "", "option '--scale' requires an argument"},
       {{"--scale=0"}, 2, "", "zan: invalid scale '0'"},
       {{"--scale", "3x"}, 2, "", "zan: invalid scale '3x'"},
@@ -362,9 +364,10 @@ TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
       EXPECT_EQ(output, "");
     }
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    // A refusal names what is wrong in its first line and gives the usage after it.
+    // A refusal is two lines: what is wrong, and where to read more.
     if (c.status == 2) {
-      EXPECT_NE(error.find("\nUsage: zan [OPTION]..."), std::string::npos) << error;
+      EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 2) << error;
+      EXPECT_TRUE(error.ends_with("\nTry 'zan --help' for more information.\n")) << error;
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,6 +78,29 @@ int threadCountSettledAt(int wanted) {
   return count;
 }
 
+// Unsets LPDEST and PRINTER while it lives.
+class QueueVariablesUnset {
+ public:
+  QueueVariablesUnset() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+  }
+  ~QueueVariablesUnset() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) ::setenv(kNames[i], saved_[i]->c_str(), 1);
+    }
+  }
+  QueueVariablesUnset(const QueueVariablesUnset&) = delete;
+  QueueVariablesUnset& operator=(const QueueVariablesUnset&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"LPDEST", "PRINTER"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir.empty()) << "no scratch directory"; }
@@ -94,6 +118,16 @@ class PrinterTest : public ::testing::Test {
   OpenedFile openPath(const fs::path& path, DescriptorWait& wait,
                       std::chrono::milliseconds patience = kPatience) {
     return openPrinterAt({PrinterDestination::Kind::Path, path.string()}, wait, patience);
+  }
+  // The spooler, with a query for its default queue that runs `command`; neither LPDEST nor
+  // PRINTER may name a queue meanwhile, or the query is not asked.
+  OpenedFile openSpoolerAsking(const std::string& command, DescriptorWait& wait,
+                               std::chrono::milliseconds patience = kPatience) {
+    const fs::path query = dir / "lpstat";
+    testing::writeFile(query, "#!/bin/sh\n" + command + "\n");
+    fs::permissions(query, fs::perms::owner_all);
+    const QueueVariablesUnset unset;
+    return openPrinterAt({PrinterDestination::Kind::Spooler, "lp", query.string()}, wait, patience);
   }
   // A command line that makes the command write its process id (and `more`) to the file "pids"
   // before it goes on with `then`.
@@ -335,6 +369,21 @@ TEST_F(PrinterTest, ACommandThatIsNotReadyIsEndedWithEverythingItStarted) {
   }
 }
 
+TEST_F(PrinterTest, ASpoolerThatDoesNotTellItsQueueIsNotReadyAndIsEnded) {
+  // Silent, or saying a queue and then staying: either way the answer never ends.
+  for (const char* then : {"exec sleep 10000", "echo 'system default destination: q'; exec sleep 10000"}) {
+    SCOPED_TRACE(then);
+    fs::remove(dir / "pids");
+    const auto started = Clock::now();
+    EXPECT_EQ(openSpoolerAsking(tellingPids("", "", then), plainWait).status, FileStatus::DeviceTimeout);
+    EXPECT_GE(Clock::now() - started, kPatience);
+    EXPECT_LT(Clock::now() - started, kWellBefore);
+    const std::vector<pid_t> pids = pidsIn(dir / "pids");
+    ASSERT_FALSE(pids.empty());
+    EXPECT_TRUE(ends(pids[0])) << pids[0] << " still runs";
+  }
+}
+
 TEST_F(PrinterTest, AnUnfinishedCommandIsEndedWhenThePrinterGoes) {
   OpenedFile printer = openCommand(tellingPids("trap '' HUP; ", "", "exec sleep 10000"), plainWait);
   ASSERT_EQ(printer.status, FileStatus::Ok);
@@ -428,6 +477,10 @@ TEST_F(PrinterTest, ARequestToEndCutsEveryWaitShortAndEndsTheCommand) {
            EXPECT_NE(printer.file->finish(), FileStatus::Ok);
          }
          return status;
+       }},
+      {"a spooler that does not tell its queue", true,
+       [&](DescriptorWait& wait) {
+         return openSpoolerAsking(tellingPids("", "", "exec sleep 10000"), wait, kPrinterPatience).status;
        }},
       {"a command that never exits", true,
        [&](DescriptorWait& wait) {
