@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "tests/e2e/terminal_session.h"
-// The probe is built without the tests (the bench preset), so it compiles the session itself.
-#include "tests/e2e/terminal_session.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 
