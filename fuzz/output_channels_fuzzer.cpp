@@ -70,9 +70,10 @@ class Reader {
     for (int i = 0; i < 4; ++i) value = value << 8 | byte();
     return static_cast<int32_t>(value);
   }
-  std::string text(size_t length) {
+  // Points into the input: an allocation for every operation would cost more than the operation.
+  std::string_view text(size_t length) {
     const size_t taken = atEnd() ? 0 : std::min(length, size_ - at_);
-    std::string bytes(reinterpret_cast<const char*>(data_ + at_), taken);
+    const std::string_view bytes(reinterpret_cast<const char*>(data_ + at_), taken);
     at_ += taken;
     return bytes;
   }
@@ -132,7 +133,7 @@ class Harness {
           break;
         case 3: {
           const std::optional<int> number = channelNumber(reader, false);
-          const std::string text = reader.text(reader.byte());
+          const std::string_view text = reader.text(reader.byte());
           if (!number) break;
           channel = *number;
           write(channel, text, [&] { channels_.writeText(channel, text); });
@@ -143,7 +144,8 @@ class Harness {
           const int32_t count = reader.int32() >> (reader.byte() % 32);
           if (!number) break;
           channel = *number;
-          const std::string blanks(count < 0 ? 0 : static_cast<size_t>(count % 255), ' ');
+          static const std::string kBlanks(254, ' ');
+          const std::string_view blanks(kBlanks.data(), count < 0 ? 0 : static_cast<size_t>(count % 255));
           write(channel, blanks, [&] { channels_.writeBlanks(channel, count); });
           break;
         }
@@ -210,10 +212,16 @@ class Harness {
   // F2.ZAN, …; in the root directory when the byte is odd), which meets no other name of the input
   // but bytes of its own may; from 128 the name is the bytes that follow (a length byte, then up
   // to 63 bytes).
-  std::string nameFrom(Reader& reader) {
+  std::string_view nameFrom(Reader& reader) {
     const uint8_t b = reader.byte();
-    if (b < kNames.size()) return std::string(kNames[b]);
-    if (b < 128) return std::string(b % 2 == 1 ? "\\F" : "F") + std::to_string(++freshNames_) + ".ZAN";
+    if (b < kNames.size()) return kNames[b];
+    if (b < 128) {
+      // Made in one buffer, which holds it until the next name is read.
+      freshName_.assign(b % 2 == 1 ? "\\F" : "F");
+      freshName_ += std::to_string(++freshNames_);
+      freshName_ += ".ZAN";
+      return freshName_;
+    }
     return reader.text(reader.byte() % 64);
   }
 
@@ -235,7 +243,7 @@ class Harness {
   // Returns the number it tried to open (0 when it was skipped).
   int open(Reader& reader) {
     const std::optional<int> number = channelNumber(reader, true);
-    const std::string name = nameFrom(reader);
+    const std::string_view name = nameFrom(reader);
     if (!number) return 0;
     const int channel = *number;
     ModelChannel* bound = model(channel);
@@ -387,6 +395,7 @@ class Harness {
   std::map<int, ModelChannel> model_;
   std::array<std::optional<FileStatus>, 3> pending_{};
   int freshNames_ = 0;
+  std::string freshName_;
   int refusals_ = 0;
 };
 
