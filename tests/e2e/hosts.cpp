@@ -356,8 +356,8 @@ std::string script(const std::vector<Keys>& keys) {
 }
 
 std::string missing(Host host) {
-  if (host == Host::Headless)
-    return std::getenv("ZAN_HEADLESS") == nullptr ? "ZAN_HEADLESS naming zan-headless" : "";
+  if (std::getenv("ZAN_HEADLESS") == nullptr) return "ZAN_HEADLESS naming zan-headless";
+  if (host == Host::Headless) return "";
   if (window::windowProgram().empty()) return "zan, the window program";
   if (host == Host::Terminal) return "";
   return window::missingPrograms({"Xvfb", "xdotool", "import"});

@@ -103,7 +103,7 @@ class HostRun {
 /// could not start. The windows get an X server of their own for the run.
 std::unique_ptr<HostRun> start(Host host, const RunSettings& settings);
 
-/// Why `host` cannot run here (a program or tool missing), or empty.
+/// Why `host` cannot run here or be held to zan-headless's runs (a program or tool missing), or empty.
 std::string missing(Host host);
 
 /// Runs zan-headless on `script` in `directory` with `environment`, snapshots into `snapshots`;

@@ -86,8 +86,6 @@ class WholeRunTest : public ::testing::TestWithParam<Host> {
  protected:
   void SetUp() override {
     if (const std::string absent = missing(GetParam()); !absent.empty()) GTEST_SKIP() << "needs " << absent;
-    if (const std::string absent = missing(Host::Headless); !absent.empty())
-      GTEST_SKIP() << "needs " << absent;
     directory_ = scratch_.path();
     ASSERT_FALSE(directory_.empty()) << "no scratch directory";
     for (const char* sub : {"/host", "/headless", "/snapshots", "/scratch"})
