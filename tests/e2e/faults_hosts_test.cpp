@@ -46,26 +46,29 @@ std::vector<Keys> answerThenSaveAndQuit(const std::string& answer) {
   return {typed(answer), enter(), typed("W"), enter(), shift(), typed("Q"), enter()};
 }
 
-class FaultsHostsTest : public ::testing::TestWithParam<Host> {
+class FaultsHostsTest : public HostTest {
  protected:
+  FaultsHostsTest() : HostTest("zan-host-faults", {"snapshots"}) {}
+
   void SetUp() override {
-    if (const std::string absent = missing(GetParam()); !absent.empty()) GTEST_SKIP() << "needs " << absent;
-    dir_ = scratch_.path();
-    ASSERT_FALSE(dir_.empty());
-    fs::create_directory(dir_ / "snapshots");
+    HostTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The menu as zan-headless shows it, the screen the interactive hosts wait for.
-    menu_ = runReference(script(toTheMenu()) + "{snap menu}", {}, dir_.string(),
-                         (dir_ / "snapshots").string(), dir_.string());
+    menu_ = runReference(script(toTheMenu()) + "{snap menu}", {}, directory_, (dir() / "snapshots").string(),
+                         directory_);
     ASSERT_FALSE(menu_.snapshot("menu").rows.empty()) << menu_.standardError;
   }
 
   // A fresh run in a fresh working directory, its own files beside it.
   std::unique_ptr<HostRun> startRun(const std::vector<std::string>& environment) {
     fs::remove_all(work());
-    fs::remove_all(dir_ / "run");
+    fs::remove_all(dir() / "run");
     fs::create_directory(work());
-    fs::create_directory(dir_ / "run");
-    return start(GetParam(), {environment, work().string(), (dir_ / "run").string(), ""});
+    fs::create_directory(dir() / "run");
+    // A window's leftovers from the GL driver cannot be told from ours; its leaks are looked for in
+    // the whole run.
+    const std::string leaks = GetParam() == Host::Headless ? "" : ":detect_leaks=0";
+    return start(GetParam(), {environment, work().string(), (dir() / "run").string(), leaks});
   }
 
   // Types up to the menu and waits until the host has acted on every key.
@@ -84,17 +87,15 @@ class FaultsHostsTest : public ::testing::TestWithParam<Host> {
     EXPECT_EQ(entries(work()), std::vector<std::string>{});
   }
 
-  [[nodiscard]] fs::path work() const { return dir_ / "work"; }
+  [[nodiscard]] fs::path work() const { return dir() / "work"; }
 
-  ScratchDirectory scratch_{"zan-host-faults"};
-  fs::path dir_;
   HeadlessRun menu_;
 };
 
 TEST_P(FaultsHostsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProgram) {
   for (const Signal& signal : kTerminationSignals) {
     SCOPED_TRACE(signal.name);
-    const fs::path printer = dir_ / (std::string("printer-") + signal.name);
+    const fs::path printer = dir() / (std::string("printer-") + signal.name);
     faults::FullFifo fifo(printer);
     ASSERT_TRUE(fifo.ready());
     const auto run = startRun({"ZAN_PRINTER=" + printer.string()});
@@ -117,7 +118,7 @@ TEST_P(FaultsHostsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProg
 TEST_P(FaultsHostsTest, ASignalWhileTheInterpreterRunsEndsItAndTheProgram) {
   // An interpreter that says where it stands, reads its input to the end (the headless one has
   // none; a window's or a terminal's never ends) and then waits for ever for a child of its own.
-  const fs::path interpreter = dir_ / "interpreter.sh";
+  const fs::path interpreter = dir() / "interpreter.sh";
   writeFile(interpreter,
             "#!/bin/sh\n"
             "sleep 1000 &\n"
@@ -128,21 +129,21 @@ TEST_P(FaultsHostsTest, ASignalWhileTheInterpreterRunsEndsItAndTheProgram) {
   ::chmod(interpreter.c_str(), 0755);
   for (const Signal& signal : kTerminationSignals) {
     SCOPED_TRACE(signal.name);
-    fs::remove(dir_ / "pids");
-    const auto run = startRun({"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + dir_.string()});
+    fs::remove(dir() / "pids");
+    const auto run = startRun({"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + directory_});
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(toMenu(*run));
     ASSERT_TRUE(run->type(answerThenSaveAndQuit("D")));
     ASSERT_TRUE(run->awaitTerminationHandlers());
     const auto deadline = faults::Clock::now() + faults::kPatience;
-    while (!fs::exists(dir_ / "pids") && faults::Clock::now() < deadline) {
+    while (!fs::exists(dir() / "pids") && faults::Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(fs::exists(dir_ / "pids")) << "the interpreter never started";
+    ASSERT_TRUE(fs::exists(dir() / "pids")) << "the interpreter never started";
     run->signal(signal.number);
     expectOrderlyEnd(*run);
     // The interpreter has been ended and reaped, and what it started has been hung up on.
-    std::istringstream pids(readFile(dir_ / "pids"));
+    std::istringstream pids(readFile(dir() / "pids"));
     pid_t shell = 0;
     pid_t sleeper = 0;
     pids >> shell >> sleeper;

@@ -363,6 +363,14 @@ std::string missing(Host host) {
   return window::missingPrograms({"Xvfb", "xdotool", "import"});
 }
 
+void HostTest::SetUp() {
+  if (const std::string absent = missing(GetParam()); !absent.empty()) GTEST_SKIP() << "needs " << absent;
+  directory_ = scratch_.path();
+  ASSERT_FALSE(directory_.empty()) << "no scratch directory";
+  for (const std::string& sub : subdirectories_)
+    ASSERT_TRUE(std::filesystem::create_directory(dir() / sub)) << "cannot make " << sub;
+}
+
 std::unique_ptr<HostRun> start(Host host, const RunSettings& settings) {
   switch (host) {
     case Host::Headless:

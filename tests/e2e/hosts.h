@@ -7,12 +7,16 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/headless_run.h"
+#include "tests/support/scratch_files.h"
 
 namespace zan::testing::hosts {
 
@@ -27,6 +31,23 @@ std::string name(Host host);
 /// Names a parameterised test's instance after its host.
 struct HostName {
   std::string operator()(const ::testing::TestParamInfo<Host>& info) const { return name(info.param); }
+};
+
+/// A test over a table of hosts: skipped where its host cannot run here, with a scratch directory
+/// holding the subdirectories it is made with.
+class HostTest : public ::testing::TestWithParam<Host> {
+ protected:
+  HostTest(std::string_view stem, std::vector<std::string> subdirectories)
+      : scratch_(stem), subdirectories_(std::move(subdirectories)) {}
+  void SetUp() override;
+
+  [[nodiscard]] std::filesystem::path dir() const { return directory_; }
+
+  ScratchDirectory scratch_;
+  std::string directory_;
+
+ private:
+  std::vector<std::string> subdirectories_;
 };
 
 /// Keys as a person types them, in each host's form: the key script, xdotool's (characters to type,

@@ -82,15 +82,9 @@ std::vector<Screen> session() {
   return screens;
 }
 
-class WholeRunTest : public ::testing::TestWithParam<Host> {
+class WholeRunTest : public HostTest {
  protected:
-  void SetUp() override {
-    if (const std::string absent = missing(GetParam()); !absent.empty()) GTEST_SKIP() << "needs " << absent;
-    directory_ = scratch_.path();
-    ASSERT_FALSE(directory_.empty()) << "no scratch directory";
-    for (const char* sub : {"/host", "/headless", "/snapshots", "/scratch"})
-      ASSERT_EQ(mkdir((directory_ + sub).c_str(), 0755), 0);
-  }
+  WholeRunTest() : HostTest("zan-whole-run", {"host", "headless", "snapshots", "scratch"}) {}
 
   // Settings both runs get; `run` keeps their files apart.
   std::vector<std::string> settings(const std::string& run) const {
@@ -98,9 +92,6 @@ class WholeRunTest : public ::testing::TestWithParam<Host> {
             "ZAN_TEST_READY=" + directory_ + "/" + run + "-ready",
             "ZAN_TEST_LINE=" + directory_ + "/" + run + "-line"};
   }
-
-  ScratchDirectory scratch_{"zan-whole-run"};
-  std::string directory_;
 };
 
 TEST_P(WholeRunTest, ACalculationSavedPrintedShelledAndRedoneEndsAsTheHeadlessRunDoes) {
