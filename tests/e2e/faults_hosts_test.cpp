@@ -65,10 +65,7 @@ class FaultsHostsTest : public HostTest {
     fs::remove_all(dir() / "run");
     fs::create_directory(work());
     fs::create_directory(dir() / "run");
-    // A window's leftovers from the GL driver cannot be told from ours; its leaks are looked for in
-    // the whole run.
-    const std::string leaks = GetParam() == Host::Headless ? "" : ":detect_leaks=0";
-    return start(GetParam(), {environment, work().string(), (dir() / "run").string(), leaks});
+    return start(GetParam(), {environment, work().string(), (dir() / "run").string(), {}});
   }
 
   // Types up to the menu and waits until the host has acted on every key.

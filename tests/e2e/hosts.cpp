@@ -173,16 +173,16 @@ class WindowHostRun : public ProgramRun {
     std::vector<std::string> environment = {"DISPLAY=" + server_.display(), "SDL_VIDEODRIVER=x11",
                                             "SDL_AUDIODRIVER=dummy"};
     std::string options;
-    if (openGl) {
-      // The GL driver is unloaded before leaks are counted and its leftovers cannot be told from
-      // ours; leaks are looked for with the renderer zan chooses here, its software one.
-      environment.push_back("SDL_RENDER_DRIVER=opengl");
-      options = ":detect_leaks=0";
-    } else {
+    if (openGl) environment.push_back("SDL_RENDER_DRIVER=opengl");
+    if (settings_.windowLeakCheck && !openGl) {
       // SDL cannot shut D-Bus down, so its connection alone may outlive the program.
       const std::string suppressions = settings_.scratch + "/leaks.supp";
       writeFile(suppressions, "leak:libdbus-1.so\n");
-      environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
+      environment.insert(environment.end(),
+                         {"SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
+                          "LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0"});
+    } else {
+      options = ":detect_leaks=0";
     }
     environment.push_back(sanitizerOptions(options + settings_.sanitizerOptions));
     const std::string zan = window::windowProgram();

@@ -78,6 +78,9 @@ struct RunSettings {
   std::string scratch;
   /// Appended to AddressSanitizer's options (":name=value…").
   std::string sanitizerOptions;
+  /// For the window with the renderer zan chooses: its software renderer instead, so that leaks are
+  /// looked for. Otherwise a window's are not, as the GL driver's leftovers cannot be told from ours.
+  bool windowLeakCheck = false;
 };
 
 /// One run of the calculator in a host. Interactive hosts start at once and take keys as they are

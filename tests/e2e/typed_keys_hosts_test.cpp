@@ -59,9 +59,8 @@ class TypedKeysHostsTest : public HostTest {
     const HeadlessRun reference = runReference(keys, environment_, (dir() / "headless").string(),
                                                (dir() / "snapshots").string(), (dir() / "scratch").string());
     ASSERT_NE(reference.status, -1) << "zan-headless did not finish";
-    // The GL driver's leftovers cannot be told from ours; leaks are looked for in the whole run.
-    const std::unique_ptr<HostRun> run = start(GetParam(), {environment_, (dir() / "host").string(),
-                                                            (dir() / "scratch").string(), ":detect_leaks=0"});
+    const std::unique_ptr<HostRun> run =
+        start(GetParam(), {environment_, (dir() / "host").string(), (dir() / "scratch").string(), {}});
     ASSERT_NE(run, nullptr);
     for (size_t i = 0; i < stages.size(); ++i) {
       const Stage& stage = stages[i];

@@ -134,8 +134,9 @@ TEST_P(WholeRunTest, ACalculationSavedPrintedShelledAndRedoneEndsAsTheHeadlessRu
   EXPECT_TRUE(showsText(reference.snapshot("results2"), 1, 36, "Southland", 15));
   EXPECT_TRUE(showsText(reference.snapshot("results2"), 2, 1, "Networth -  2,000,000", 15));
 
+  // The window with the software renderer, so that leaks are looked for in a sanitizer build.
   const std::unique_ptr<HostRun> run =
-      start(GetParam(), {settings("host"), directory_ + "/host", directory_ + "/scratch", {}});
+      start(GetParam(), {settings("host"), directory_ + "/host", directory_ + "/scratch", {}, true});
   ASSERT_NE(run, nullptr);
   for (const Screen& screen : screens) {
     ASSERT_TRUE(run->type(screen.keys)) << "on the way to " << screen.what;
