@@ -59,7 +59,7 @@ struct Keys {
   bool xKeyName = false;
   std::string terminal;
 };
-/// Characters typed (ASCII).
+/// Characters typed (UTF-8, which every host takes as such).
 Keys typed(const std::string& characters);
 /// The Enter key.
 Keys enter();
@@ -120,6 +120,7 @@ class HostRun {
 
   /// Its standard output where it is not the screen (nothing for the terminal, which shows it).
   [[nodiscard]] virtual std::optional<std::string> standardOutput() const = 0;
+  /// Its standard error; for the terminal, all it wrote to the terminal, where both go.
   [[nodiscard]] virtual std::string standardError() const = 0;
 };
 
