@@ -28,7 +28,6 @@ namespace zan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using faults::FullFifo;
 using faults::Launch;
 using faults::Program;
 using std::chrono::seconds;
