@@ -1,6 +1,7 @@
 // zan-headless against real faults: a disk that fills up, report files and directories that may
 // not be written or do not exist, printers that go away, an interpreter that is a directory, and
-// termination signals while the program waits, prints, saves or runs the interpreter.
+// termination signals while a print waits and around saves. The signals that every host meets
+// alike are in faults_hosts_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -358,32 +359,6 @@ struct Signal {
 const std::vector<Signal> kTerminationSignals = {
     {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
 
-TEST_F(FaultsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProgram) {
-  for (const Signal& signal : kTerminationSignals) {
-    SCOPED_TRACE(signal.name);
-    fs::remove_all(work_);
-    fs::create_directory(work_);
-    const fs::path printer = dir_ / (std::string("printer-") + signal.name);
-    FullFifo fifo(printer);
-    ASSERT_TRUE(fifo.ready());
-    // Were the keys after the print acted on, there would be a report file.
-    Program run(headless(std::string("xNorthland{Enter}") + kFigures + "P{Enter}W{Enter}{Shift}Q{Enter}",
-                         {"ZAN_PRINTER=" + printer.string()}));
-    ASSERT_TRUE(run.awaitTerminationHandlers());
-    ASSERT_TRUE(run.awaitBlockedInPipeWrite()) << "zan-headless never waited for the printer";
-    run.signal(signal.number);
-    EXPECT_EQ(run.waitFor(), 0) << standardError();
-    EXPECT_EQ(standardOutput(), "");
-    EXPECT_EQ(entries(work_), std::vector<std::string>{});
-    // The print was abandoned where it stood. The program has ended, so all it wrote is there.
-    const std::string printed =
-        fifo.read(fifo.fillerBytes() + northlandReport().size(), std::chrono::milliseconds(100));
-    const std::string report = printed.substr(std::min(printed.size(), fifo.fillerBytes()));
-    EXPECT_LT(report.size(), northlandReport().size());
-    EXPECT_EQ(report, northlandReport().substr(0, report.size()));
-  }
-}
-
 TEST_F(FaultsTest, ASignalWhileThePrintWaitsEndsItAndTheProgramWithinASecond) {
   struct Case {
     const char* what;
@@ -431,46 +406,6 @@ TEST_F(FaultsTest, ASignalWhileThePrintWaitsEndsItAndTheProgramWithinASecond) {
       ASSERT_GT(group, 0);
       EXPECT_EQ(faults::membersOfGroupStillRunning(group), std::vector<pid_t>{});
     }
-  }
-}
-
-TEST_F(FaultsTest, ASignalWhileTheInterpreterRunsEndsItAndTheProgram) {
-  // An interpreter that says where it stands and then waits for ever in a child of its own.
-  const fs::path interpreter = dir_ / "interpreter.sh";
-  writeFile(interpreter,
-            "#!/bin/sh\n"
-            "sleep 1000 &\n"
-            "echo $$ $! > \"$ZAN_TEST_DIR/pids.tmp\"\n"
-            "mv \"$ZAN_TEST_DIR/pids.tmp\" \"$ZAN_TEST_DIR/pids\"\n"
-            "wait\n");
-  ::chmod(interpreter.c_str(), 0755);
-  for (const Signal& signal : kTerminationSignals) {
-    SCOPED_TRACE(signal.name);
-    fs::remove(dir_ / "pids");
-    Program run(headless(std::string("xNorthland{Enter}") + kFigures + "D{Enter}W{Enter}{Shift}Q{Enter}",
-                         {"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + dir_.string()}));
-    ASSERT_TRUE(run.awaitTerminationHandlers());
-    const auto deadline = faults::Clock::now() + faults::kPatience;
-    while (!fs::exists(dir_ / "pids") && faults::Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(fs::exists(dir_ / "pids")) << "the interpreter never started";
-    run.signal(signal.number);
-    EXPECT_EQ(run.waitFor(), 0) << standardError();
-    EXPECT_EQ(standardOutput(), "");
-    EXPECT_EQ(entries(work_), std::vector<std::string>{});
-    // The interpreter has been ended and reaped, and what it started has been hung up on.
-    std::istringstream pids(readFile(dir_ / "pids"));
-    pid_t shell = 0;
-    pid_t sleeper = 0;
-    pids >> shell >> sleeper;
-    ASSERT_GT(shell, 0);
-    EXPECT_FALSE(faults::isRunning(shell));
-    const auto gone = faults::Clock::now() + faults::kPatience;
-    while (faults::isRunning(sleeper) && faults::Clock::now() < gone) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_FALSE(faults::isRunning(sleeper)) << "what the interpreter started still runs";
   }
 }
 

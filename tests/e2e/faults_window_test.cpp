@@ -1,6 +1,7 @@
 // The window program against outside ends: termination signals while it waits at an answer or at
-// the menu, while it prints, runs the interpreter or saves, and the window closed by a window
-// manager's close message. Each run ends with status 0, no message, and its window gone.
+// the menu, while it saves, while its interpreter floods it or a print waits, and the window closed
+// by a window manager's close message. Each run ends with status 0, no message, and its window gone.
+// The signals that every host meets alike are in faults_hosts_test.cpp.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -27,7 +28,6 @@ namespace zan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using faults::FullFifo;
 using faults::Launch;
 using faults::Program;
 using std::chrono::seconds;
@@ -386,67 +386,6 @@ TEST_F(WindowCloseTest, EveryWayToEndGivesTheCalculatorsStatusAndNothingOnStanda
       const Captured found = runCapturing({xdotool_, "search", "--name", kTitle}, xEnvironment());
       EXPECT_EQ(found.output, "") << "the window is still there";
     }
-  }
-}
-
-TEST_F(WindowFaultsTest, ASignalWhileThePrinterTakesNoBytesEndsThePrintAndTheProgram) {
-  takeSnapshots();
-  for (const Signal& signal : kTerminationSignals) {
-    SCOPED_TRACE(signal.name);
-    window_.clear();
-    const fs::path printer = dir_ / (std::string("printer-") + signal.name);
-    FullFifo fifo(printer);
-    ASSERT_TRUE(fifo.ready());
-    ASSERT_TRUE(startZan({"ZAN_PRINTER=" + printer.string()}));
-    typeToTheMenu();
-    ASSERT_TRUE(shows("menu"));
-    type("p");
-    key("Return");
-    ASSERT_TRUE(program_->awaitBlockedInPipeWrite()) << "zan never waited for the printer";
-    // Keys typed now would save the report, were they acted on.
-    type("w");
-    key("Return");
-    program_->signal(signal.number);
-    expectOrderlyEnd();
-    EXPECT_EQ(entries(work_), std::vector<std::string>{});
-    // The print was abandoned where it stood; the program has ended, so all it wrote is there.
-    const std::string printed =
-        fifo.read(fifo.fillerBytes() + northlandReport().size(), std::chrono::milliseconds(100));
-    const std::string report = printed.substr(std::min(printed.size(), fifo.fillerBytes()));
-    EXPECT_LT(report.size(), northlandReport().size());
-    EXPECT_EQ(report, northlandReport().substr(0, report.size()));
-  }
-}
-
-TEST_F(WindowFaultsTest, ASignalWhileTheInterpreterRunsEndsItAndTheProgram) {
-  takeSnapshots();
-  const fs::path interpreter = dir_ / "interpreter.sh";
-  writeFile(interpreter,
-            "#!/bin/sh\n"
-            "echo $$ > \"$ZAN_TEST_DIR/pid.tmp\"\n"
-            "mv \"$ZAN_TEST_DIR/pid.tmp\" \"$ZAN_TEST_DIR/pid\"\n"
-            "while read line; do :; done\n");
-  ::chmod(interpreter.c_str(), 0755);
-  for (const Signal& signal : kTerminationSignals) {
-    SCOPED_TRACE(signal.name);
-    window_.clear();
-    fs::remove(dir_ / "pid");
-    ASSERT_TRUE(startZan({"COMSPEC=" + interpreter.string(), "ZAN_TEST_DIR=" + dir_.string()}));
-    typeToTheMenu();
-    ASSERT_TRUE(shows("menu"));
-    type("d");
-    key("Return");
-    const auto deadline = faults::Clock::now() + faults::kPatience;
-    while (!fs::exists(dir_ / "pid") && faults::Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(fs::exists(dir_ / "pid")) << "the interpreter never started";
-    program_->signal(signal.number);
-    expectOrderlyEnd();
-    pid_t shell = 0;
-    std::istringstream(readFile(dir_ / "pid")) >> shell;
-    ASSERT_GT(shell, 0);
-    EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
   }
 }
 

@@ -1,5 +1,6 @@
 // The real window on a private X server: real key events typed into zan, and its window compared
-// pixel for pixel with what zan-headless shows after the same keys.
+// pixel for pixel with what zan-headless shows after the same keys: the keys only a window gets,
+// each renderer and the window's scale. What every host shows alike is in typed_keys_hosts_test.cpp.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/hosts.h"
 #include "tests/e2e/window_support.h"
 #include "tests/support/scratch_files.h"
 
@@ -17,50 +19,32 @@ namespace {
 
 using std::chrono::seconds;
 
-// Keys typed as one xdotool command: characters, or one key by its X name. Or, in the window's run
-// only, a wait until a file exists.
-struct Typing {
-  bool named = false;
-  std::string xdotool;
-  std::string script;
-  std::string awaitedFile;
-};
-Typing text(const std::string& characters) {
-  return {false, characters, characters, {}};
-}
-Typing enter() {
-  return {true, "Return", "{Enter}", {}};
-}
-// A key by its X name, and the same key in a key script (empty for one typed in the window only).
-Typing key(const std::string& xName, const std::string& script) {
-  return {true, xName, script, {}};
-}
-// Characters typed in the window only.
-Typing windowText(const std::string& characters) {
-  return {false, characters, {}, {}};
-}
-Typing awaitFile(const std::string& path) {
-  return {false, {}, {}, path};
+using hosts::enter;
+using hosts::Keys;
+using hosts::typed;
+// A key by its X name, and the same key in a key script.
+Keys key(const std::string& xName, const std::string& script) {
+  return {script, xName, true, {}};
 }
 
 // What is typed before the screen is compared again.
 struct Stage {
   std::string name;
-  std::vector<Typing> keys;
+  std::vector<Keys> keys;
 };
 
 // From the intro through a whole entry: one key for the intro, a name and six figures.
 std::vector<Stage> stagesToTheMenu() {
   return {
       {"the intro screen", {}},
-      {"the screen after the intro key", {text("x")}},
-      {"the screen after the name", {text("Northland"), enter()}},
-      {"the screen after the first figure", {text("5000000"), enter()}},
-      {"the screen after the second figure", {text("40"), enter()}},
-      {"the screen after the third figure", {text("100000"), enter()}},
-      {"the screen after the fourth figure", {text("2000"), enter()}},
-      {"the screen after the fifth figure", {text("300"), enter()}},
-      {"the screen after the sixth figure", {text("5000"), enter()}},
+      {"the screen after the intro key", {typed("x")}},
+      {"the screen after the name", {typed("Northland"), enter()}},
+      {"the screen after the first figure", {typed("5000000"), enter()}},
+      {"the screen after the second figure", {typed("40"), enter()}},
+      {"the screen after the third figure", {typed("100000"), enter()}},
+      {"the screen after the fourth figure", {typed("2000"), enter()}},
+      {"the screen after the fifth figure", {typed("300"), enter()}},
+      {"the screen after the sixth figure", {typed("5000"), enter()}},
   };
 }
 
@@ -102,7 +86,7 @@ class WindowTest : public ::testing::Test {
   int runHeadless(const std::vector<Stage>& stages) {
     std::string script;
     for (size_t i = 0; i < stages.size(); ++i) {
-      for (const Typing& typing : stages[i].keys) script += typing.script;
+      for (const Keys& typing : stages[i].keys) script += typing.script;
       script += "{snap " + snapshotName(i) + "}";
     }
     const std::string keys = directory_ + "/keys";
@@ -126,20 +110,12 @@ class WindowTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "the window did not take the keyboard focus";
   }
 
-  void type(const Typing& typing) {
-    if (!typing.awaitedFile.empty()) {
-      const auto deadline = Clock::now() + seconds(30);
-      while (access(typing.awaitedFile.c_str(), F_OK) != 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      EXPECT_EQ(access(typing.awaitedFile.c_str(), F_OK), 0) << typing.awaitedFile << " did not appear";
-      return;
-    }
+  void type(const Keys& keys) {
     // Real key events through the XTEST extension, to the focused window.
     const std::vector<std::string> command =
-        typing.named ? std::vector<std::string>{xdotool_, "key", "--clearmodifiers", typing.xdotool}
-                     : std::vector<std::string>{xdotool_, "type", "--delay", "15", "--", typing.xdotool};
-    EXPECT_EQ(runCapturing(command, xEnvironment()).status, 0) << "xdotool could not type " << typing.script;
+        keys.xKeyName ? std::vector<std::string>{xdotool_, "key", "--clearmodifiers", keys.xdotool}
+                      : std::vector<std::string>{xdotool_, "type", "--delay", "15", "--", keys.xdotool};
+    EXPECT_EQ(runCapturing(command, xEnvironment()).status, 0) << "xdotool could not type " << keys.script;
   }
 
   std::optional<RgbImage> screenshot(const std::string& window) {
@@ -192,7 +168,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_FALSE(window.empty()) << "no window appeared; zan said: " << readFile(directory_ + "/zan.err");
     ASSERT_TRUE(focus(window));
     for (size_t i = 0; i < stages.size(); ++i) {
-      for (const Typing& typing : stages[i].keys) type(typing);
+      for (const Keys& typing : stages[i].keys) type(typing);
       const auto expected = readPng(directory_ + "/headless/" + snapshotName(i) + ".png");
       if (!expected) {
         // The program ended during this stage: the window program ends too, the same way.
@@ -222,15 +198,6 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> extraEnvironment_;
 };
 
-TEST_F(WindowTest, TypedKeysShowWhatTheHeadlessRunShows) {
-  VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
-  display_ = server.display();
-  std::vector<Stage> stages = stagesToTheMenu();
-  stages.push_back({"the screen after a menu answer that matches nothing", {text("zz"), enter()}});
-  playStages(stages, 1);
-}
-
 TEST_F(WindowTest, EditingKeysKeypadGermanLettersAndBreakActAsInTheHeadlessRun) {
   const auto setxkbmap = findProgram("setxkbmap");
   if (!setxkbmap) GTEST_SKIP() << "needs setxkbmap to give the X server a German keyboard layout";
@@ -244,39 +211,15 @@ TEST_F(WindowTest, EditingKeysKeypadGermanLettersAndBreakActAsInTheHeadlessRun) 
       {"the intro screen", {}},
       {"the screen after Esc as the intro key", {key("Escape", "{Esc}")}},
       {"the name being edited",
-       {text("Nrthland"), key("Home", "{Home}"), key("Right", "{Right}"), key("Insert", "{Ins}"), text("o"),
-        key("End", "{End}"), text("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"), key("ctrl+Left", "{Ctrl+Left}"),
+       {typed("Nrthland"), key("Home", "{Home}"), key("Right", "{Right}"), key("Insert", "{Ins}"), typed("o"),
+        key("End", "{End}"), typed("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"), key("ctrl+Left", "{Ctrl+Left}"),
         key("Up", "{Up}"), key("F1", "{F1}"), key("shift", "{Shift}")}},
       {"the screen after the name", {enter()}},
       {"a figure edited on the keypad without NumLock, refused",
-       {text("1234"), key("KP_Left", "{Left}"), key("KP_Left", "{Left}"), key("ctrl+e", "{Ctrl+E}"),
-        text("x"), key("KP_Enter", "{Enter}")}},
+       {typed("1234"), key("KP_Left", "{Left}"), key("KP_Left", "{Left}"), key("ctrl+e", "{Ctrl+E}"),
+        typed("x"), key("KP_Enter", "{Enter}")}},
       {"the screen after Ctrl+Break", {key("ctrl+Pause", "{Ctrl+Break}")}},
   };
-  playStages(stages, 1);
-}
-
-TEST_F(WindowTest, TheInterpreterRunsInTheWindowAndTakesTheKeysTyped) {
-  VirtualDisplay server(*findProgram("Xvfb"), 800, 600);
-  ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
-  display_ = server.display();
-  // An interpreter that, on a terminal, waits for the line "exit" (any other line keeps it waiting)
-  // and says when it is ready for it; without a terminal, as in the headless run, it ends at once.
-  const std::string ready = directory_ + "/interpreter-ready";
-  const std::string interpreter = directory_ + "/interpreter";
-  std::ofstream(interpreter) << "#!/bin/sh\n"
-                                "stty -echo -onlcr 2>/dev/null\n"
-                                "printf 'Interpreter here\\r\\n'\n"
-                                "if [ -t 0 ]; then\n"
-                                "  : > \"$ZAN_TEST_READY\"\n"
-                                "  while read answer && [ \"$answer\" != exit ]; do :; done\n"
-                                "fi\n"
-                                "printf 'Leaving\\r\\n'\n";
-  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
-  extraEnvironment_ = {"COMSPEC=" + interpreter, "ZAN_TEST_READY=" + ready};
-  std::vector<Stage> stages = stagesToTheMenu();
-  stages.push_back({"the report after the interpreter",
-                    {text("d"), enter(), awaitFile(ready), windowText("exit"), key("Return", "")}});
   playStages(stages, 1);
 }
 
@@ -306,7 +249,7 @@ TEST_F(WindowTest, OpensAtTwiceTheSizeWhereTheDesktopHasRoom) {
   ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
   display_ = server.display();
   playStages(
-      {{"the intro screen at twice the size", {}}, {"the entry screen at twice the size", {text("x")}}}, 2,
+      {{"the intro screen at twice the size", {}}, {"the entry screen at twice the size", {typed("x")}}}, 2,
       Renderer::Software);
 }
 
