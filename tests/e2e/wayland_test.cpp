@@ -220,8 +220,9 @@ TEST_P(WaylandTest, AWholeCalculationTypedOnWaylandShowsAndSavesWhatTheHeadlessR
   EXPECT_TRUE(showsText(reference.snapshot("saved"), 15, 27, "File Saved as - Northlan.ZAN", 15));
 
   ASSERT_TRUE(compositor_->takeKeys());
-  // On Wayland even the software renderer's surface is an OpenGL texture; the GL driver is unloaded
-  // before leaks are counted and its leftovers cannot be told from ours.
+  // On Wayland even the software renderer's surface is an OpenGL texture; the GL driver and the
+  // window decorations' library leave allocations behind that cannot be told from ours, so leaks
+  // are looked for in the X tests' software runs.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
   std::vector<std::string> settings = {"SDL_VIDEODRIVER=wayland", "SDL_AUDIODRIVER=dummy",
