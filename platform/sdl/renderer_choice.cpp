@@ -33,4 +33,13 @@ RendererChoice chooseRenderer(const GraphicsSetting& setting) {
   return RendererChoice::Accelerated;
 }
 
+WindowDrawing windowDrawing(RendererChoice choice, std::optional<std::string_view> renderDriver,
+                            std::string_view videoDriver) {
+  WindowDrawing drawing;
+  drawing.software =
+      choice == RendererChoice::Software || (choice == RendererChoice::Users && renderDriver == "software");
+  drawing.framebufferAcceleration = !drawing.software || videoDriver == "wayland";
+  return drawing;
+}
+
 }  // namespace zan::platform::sdl

@@ -32,4 +32,19 @@ struct GraphicsSetting {
 /// accelerated one otherwise.
 RendererChoice chooseRenderer(const GraphicsSetting& setting);
 
+/// How the window draws, once the video driver is running.
+struct WindowDrawing {
+  /// SDL's software renderer (or the window surface straight), not the accelerated one.
+  bool software = false;
+  /// Whether SDL may back the window surface with an accelerated renderer's texture.
+  bool framebufferAcceleration = true;
+};
+
+/// The drawing for `choice`, where `renderDriver` is the renderer SDL_RENDER_DRIVER names (if any)
+/// and `videoDriver` the running video driver (SDL_GetCurrentVideoDriver). Software drawing keeps
+/// the surface off OpenGL, except on a driver that has no window framebuffer of its own (Wayland):
+/// there the texture is the only way to a window surface, and so to the software renderer.
+WindowDrawing windowDrawing(RendererChoice choice, std::optional<std::string_view> renderDriver,
+                            std::string_view videoDriver);
+
 }  // namespace zan::platform::sdl

@@ -95,12 +95,12 @@ SdlHost::SdlHost(const posix::TerminationRequests* termination, WindowOptions op
   const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (driver == "offscreen" || driver == "dummy" || driver.empty()) throw WindowUnavailable(kNoDisplay);
   const char* named = std::getenv(SDL_HINT_RENDER_DRIVER);
-  const bool software =
-      rendererChoice_ == RendererChoice::Software ||
-      (rendererChoice_ == RendererChoice::Users && named != nullptr && std::string_view(named) == "software");
+  const WindowDrawing drawing = windowDrawing(
+      rendererChoice_, named != nullptr ? std::optional<std::string_view>(named) : std::nullopt, driver);
+  const bool software = drawing.software;
   // Without this SDL backs even its software renderer's window surface with OpenGL (a setting of
   // the user's in the environment still wins).
-  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!drawing.framebufferAcceleration) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{};
   int scale = options_.scale;
   if (scale <= 0) scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? openingScale(usable.w, usable.h) : 1;

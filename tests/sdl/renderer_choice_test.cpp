@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 
 namespace zan::platform::sdl {
 namespace {
@@ -51,6 +53,36 @@ TEST(RendererChoiceTest, TheSoftwareRendererWhereTheAcceleratedOneWouldBeSoftwar
     setting.renderNode = true;
     c.change(setting);
     EXPECT_EQ(chooseRenderer(setting), c.choice);
+  }
+}
+
+TEST(RendererChoiceTest, SoftwareDrawingKeepsTheSurfaceOffOpenGlWhereTheVideoDriverHasAFramebuffer) {
+  struct Case {
+    RendererChoice choice;
+    std::optional<std::string_view> renderDriver;
+    std::string_view videoDriver;
+    bool software;
+    bool framebufferAcceleration;
+  };
+  using enum RendererChoice;
+  const Case cases[] = {
+      {Software, std::nullopt, "x11", true, false},
+      {Software, std::nullopt, "kmsdrm", true, false},
+      // Wayland has no window framebuffer but the texture one: without it no window could open.
+      {Software, std::nullopt, "wayland", true, true},
+      {Users, "software", "x11", true, false},
+      {Users, "software", "wayland", true, true},
+      {Users, "opengl", "x11", false, true},
+      {Users, "opengl", "wayland", false, true},
+      {Accelerated, std::nullopt, "x11", false, true},
+      {Accelerated, std::nullopt, "wayland", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.choice) << " "
+                                      << c.renderDriver.value_or("(unset)") << " on " << c.videoDriver);
+    const WindowDrawing drawing = windowDrawing(c.choice, c.renderDriver, c.videoDriver);
+    EXPECT_EQ(drawing.software, c.software);
+    EXPECT_EQ(drawing.framebufferAcceleration, c.framebufferAcceleration);
   }
 }
 
