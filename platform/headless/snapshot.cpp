@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/clipboard_text.h"
 #include "platform/palette_rgb.h"
 
 namespace zan::platform::headless {
@@ -57,17 +57,6 @@ bool writeRasterPng(const std::string& path, const Frame& frame) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fflush(file.get()) == 0;
-}
-
-std::string textGridUtf8(const Frame& frame) {
-  std::string text;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      appendUtf8(text, kCp437ToUnicode[frame.text[row * kTextColumns + column]]);
-    }
-    text += '\n';
-  }
-  return text;
 }
 
 bool writeSnapshot(const std::string& directory, const std::string& name, const Frame& frame) {

@@ -10,9 +10,6 @@ namespace zan::platform::headless {
 /// Writes `path`: the 640 × 480 raster as a 4-bit palette PNG with the 16 colours. False on failure.
 bool writeRasterPng(const std::string& path, const Frame& frame);
 
-/// The text grid as 30 lines of 80 characters in UTF-8, each ended by a line feed.
-std::string textGridUtf8(const Frame& frame);
-
 /// Writes DIR/NAME.png and DIR/NAME.txt. False on failure.
 bool writeSnapshot(const std::string& directory, const std::string& name, const Frame& frame);
 

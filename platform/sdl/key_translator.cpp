@@ -107,6 +107,25 @@ std::optional<NamedKey> navigationKey(SDL_Scancode scancode, bool keypadNavigate
 
 }  // namespace
 
+ClipboardChord clipboardChord(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  const bool alt = (modifiers & (KMOD_ALT | KMOD_MODE | KMOD_GUI)) != 0;
+  if (!shift || alt) return ClipboardChord::None;
+  if (scancode == SDL_SCANCODE_INSERT) return ctrl ? ClipboardChord::None : ClipboardChord::PasteClipboard;
+  if (!ctrl) return ClipboardChord::None;
+  switch (keyCharacter(scancode, keycode)) {
+    case 'v':
+    case 'V':
+      return ClipboardChord::PasteClipboard;
+    case 'c':
+    case 'C':
+      return ClipboardChord::CopyScreen;
+    default:
+      return ClipboardChord::None;
+  }
+}
+
 KeyDown KeyTranslator::keyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
   modifiers_ = modifiers;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;

@@ -15,6 +15,15 @@
 
 namespace zan::platform::sdl {
 
+/// What a key press asks of the clipboard instead of typing.
+enum class ClipboardChord { None, PasteClipboard, CopyScreen };
+
+/// Shift+Insert and Ctrl+Shift+V paste the clipboard, Ctrl+Shift+C copies the screen's text (the
+/// letters by the layout's key, as a US layout's where the layout's own is not ASCII); None for
+/// every other key and for these with Alt or another modifier more, so plain Ctrl+V and Insert
+/// keep their meanings. `modifiers` is as for KeyTranslator::keyDown.
+ClipboardChord clipboardChord(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers);
+
 /// Translates SDL key and text events, in the order they arrive. It keeps only the modifier state
 /// of the last key event, which decides what a following text event means.
 class KeyTranslator {

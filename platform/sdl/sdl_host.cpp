@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard_text.h"
 #include "platform/palette_rgb.h"
 #include "platform/posix/output_reader.h"
 #include "platform/raster_fit.h"
@@ -78,6 +79,10 @@ std::function<void()> eventPusher(uint32_t type) {
     SDL_PushEvent(&wake);
   };
 }
+
+struct SdlFree {
+  void operator()(char* text) const { SDL_free(text); }
+};
 
 }  // namespace
 
@@ -285,6 +290,19 @@ void SdlHost::toggleFullScreen() {
   SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void SdlHost::paste(char* text) {
+  const std::unique_ptr<char, SdlFree> owned(text);
+  if (!owned) return;
+  for (const Keystroke& keystroke : pastedKeystrokes(owned.get())) {
+    queueKey({KeyEvent::Kind::Press, keystroke});
+  }
+}
+
+void SdlHost::copyScreen() {
+  if (frame_.text == nullptr) return;
+  SDL_SetClipboardText(screenTextToCopy(frame_).c_str());
+}
+
 void SdlHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
   SDL_Event event{};
   if (!timeout) {
@@ -318,12 +336,26 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
       const KeyDown down = translator_.keyDown(key.scancode, key.sym, key.mod);
+      if (const ClipboardChord chord = clipboardChord(key.scancode, key.sym, key.mod);
+          chord != ClipboardChord::None) {
+        // A chord held down acts once, not again at every repeat of the key.
+        if (event.key.repeat != 0) return;
+        if (chord == ClipboardChord::CopyScreen) {
+          copyScreen();
+        } else {
+          paste(SDL_GetClipboardText());
+        }
+        return;
+      }
       if (down.toggleFullScreen && event.key.repeat == 0) toggleFullScreen();
       if (down.event) queueKey(*down.event);
       return;
     }
     case SDL_KEYUP:
       translator_.keyUp(event.key.keysym.mod);
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_MIDDLE) paste(SDL_GetPrimarySelectionText());
       return;
     case SDL_TEXTINPUT:
       for (const KeyEvent& typed : translator_.textInput(event.text.text)) queueKey(typed);

@@ -71,6 +71,10 @@ class SdlHost final : public posix::ScreenHost {
   bool startSurface();
   void drawSurface(int firstRow, int lastRow, bool whole);
   void toggleFullScreen();
+  // Types `text` (SDL's copy of a selection, which this frees; null when SDL had none) as keys.
+  void paste(char* text);
+  // Puts the text of the screen shown on the clipboard.
+  void copyScreen();
 
   SdlSubsystems video_;
   uint32_t tonePlayedEvent_ = 0;
