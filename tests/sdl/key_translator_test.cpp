@@ -117,6 +117,44 @@ TEST(KeyTranslatorTest, LeftAltWithALetterOrDigitGivesItsScanCode) {
   for (const KeyCase& c : cases) expectKeyDown(c);
 }
 
+TEST(KeyTranslatorTest, OnlyTheClipboardChordsPasteOrCopy) {
+  constexpr uint16_t kCtrlShift = KMOD_LCTRL | KMOD_LSHIFT;
+  constexpr uint16_t kCapsAndNum = KMOD_CAPS | KMOD_NUM;
+  const struct {
+    const char* name;
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+    uint16_t modifiers;
+    ClipboardChord expected;
+  } cases[] = {
+      {"Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, kShift, ClipboardChord::PasteClipboard},
+      {"right Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_RSHIFT, ClipboardChord::PasteClipboard},
+      {"Shift+Insert with the lock keys on", SDL_SCANCODE_INSERT, SDLK_INSERT, kShift | kCapsAndNum,
+       ClipboardChord::PasteClipboard},
+      {"Ctrl+Shift+V", SDL_SCANCODE_V, SDLK_v, kCtrlShift, ClipboardChord::PasteClipboard},
+      {"Ctrl+Shift+C", SDL_SCANCODE_C, SDLK_c, kCtrlShift, ClipboardChord::CopyScreen},
+      // By the layout's letter: V and C where a Dvorak layout puts them.
+      {"Ctrl+Shift+V by the layout", SDL_SCANCODE_PERIOD, SDLK_v, kCtrlShift, ClipboardChord::PasteClipboard},
+      {"Ctrl+Shift+C by the layout", SDL_SCANCODE_I, SDLK_c, kCtrlShift, ClipboardChord::CopyScreen},
+      {"Ctrl+Shift on another letter", SDL_SCANCODE_X, SDLK_x, kCtrlShift, ClipboardChord::None},
+      {"Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, kNone, ClipboardChord::None},
+      {"Ctrl+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, kCtrl, ClipboardChord::None},
+      {"Ctrl+Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, kCtrlShift, ClipboardChord::None},
+      {"keypad Insert with Shift", SDL_SCANCODE_KP_0, SDLK_KP_0, kShift, ClipboardChord::None},
+      {"Ctrl+V", SDL_SCANCODE_V, SDLK_v, kCtrl, ClipboardChord::None},
+      {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, kCtrl, ClipboardChord::None},
+      {"Shift+V", SDL_SCANCODE_V, SDLK_v, kShift, ClipboardChord::None},
+      {"Alt+Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, kShift | kAlt, ClipboardChord::None},
+      {"AltGr+Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, kShift | kAltGr, ClipboardChord::None},
+      {"Ctrl+Alt+Shift+V", SDL_SCANCODE_V, SDLK_v, kCtrlShift | kAlt, ClipboardChord::None},
+      {"the Windows key with Ctrl+Shift+C", SDL_SCANCODE_C, SDLK_c, kCtrlShift | KMOD_LGUI,
+       ClipboardChord::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clipboardChord(c.scancode, c.keycode, c.modifiers), c.expected) << c.name;
+  }
+}
+
 TEST(KeyTranslatorTest, EnterEscTabAndBackspaceGiveTheirBytes) {
   const KeyCase cases[] = {
       {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kNone, typed(13)},
