@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   // Only now: until the script is read nothing needs an orderly end, and a read from a pipe that
   // never ends must stay interruptible.
   const zan::platform::posix::TerminationRequests termination;
-  zan::platform::headless::HeadlessHost host(std::move(*steps), options.outputDirectory, &termination);
+  zan::platform::headless::HeadlessHost host(std::move(*steps), options.outputDirectory, &termination,
+                                             options.interpreter);
   // A printer that takes nothing must not keep a request to end the program waiting.
   zan::platform::posix::PollWait printerWait(&termination);
   auto files = zan::platform::posix::PosixFileLayer::fromEnvironment(&printerWait);

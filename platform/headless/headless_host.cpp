@@ -1,14 +1,20 @@
 // Plays a key script as a person would type it: one press each time the program waits.
 #include "platform/headless/headless_host.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <utility>
 
 #include "platform/headless/snapshot.h"
 #include "platform/posix/interpreter.h"
+#include "platform/posix/interpreter_session.h"
+#include "platform/posix/owned_fd.h"
 #include "platform/posix/write_all.h"
 #include "platform/raster_fit.h"
 
@@ -17,8 +23,11 @@ extern char** environ;
 namespace zan::platform::headless {
 
 HeadlessHost::HeadlessHost(KeyScript script, std::string outputDirectory,
-                           const posix::TerminationRequests* termination)
-    : script_(std::move(script)), outputDirectory_(std::move(outputDirectory)), termination_(termination) {}
+                           const posix::TerminationRequests* termination, InterpreterVisit visit)
+    : script_(std::move(script)),
+      outputDirectory_(std::move(outputDirectory)),
+      termination_(termination),
+      visit_(visit) {}
 
 void HeadlessHost::present(const Frame& frame, int firstRow, int lastRow) {
   // A copy, so the final snapshot can be written after the program's display is gone; only the
@@ -44,14 +53,17 @@ std::optional<KeyEvent> HeadlessHost::nextKeyEvent(bool wait) {
   }
   if (!step) {
     // The program ends as when a window is closed; the runner tells the two apart afterwards.
-    if (!scriptEnded_) {
-      writeFinalSnapshot();
-      std::fputs("zan-headless: key script ended\n", stderr);
-      scriptEnded_ = true;
-    }
+    endScript();
     return KeyEvent{KeyEvent::Kind::Close, std::nullopt};
   }
   return step->event;
+}
+
+void HeadlessHost::endScript() {
+  if (scriptEnded_) return;
+  writeFinalSnapshot();
+  std::fputs("zan-headless: key script ended\n", stderr);
+  scriptEnded_ = true;
 }
 
 void HeadlessHost::writeStandardOutput(std::string_view bytes) {
@@ -59,8 +71,91 @@ void HeadlessHost::writeStandardOutput(std::string_view bytes) {
   posix::writeAll(STDOUT_FILENO, bytes);
 }
 
+// The interpreter's visit on the screen with no one at it: a key script has no time of its own, so
+// each key is typed once the interpreter has gone quiet, which is when a person would have seen its
+// answer to the key before.
+class HeadlessHost::SessionEvents final : public posix::SessionEvents {
+ public:
+  explicit SessionEvents(HeadlessHost& host) : host_(host) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead_.reset(ends[0]);
+      wakeWrite_.reset(ends[1]);
+    } else {
+      error_ = errno;
+    }
+  }
+  /// 0 once the events can wake their wait, else the errno of the failure.
+  [[nodiscard]] int failure() const { return wakeRead_.get() >= 0 ? 0 : error_; }
+  /// True once the script has run out while the interpreter ran.
+  [[nodiscard]] bool endedScript() const { return scriptDone_; }
+
+  std::function<void()> waker() override {
+    return [fd = wakeWrite_.get()] {
+      const char byte = 1;
+      [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+    };
+  }
+  void handleArrived() override { drainWakes(); }
+  void wait(std::optional<std::chrono::milliseconds> timeout) override {
+    // Without a step left to play, nothing but the interpreter's output or a request can come.
+    if (!scriptDone_) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(quietFrom_ + kInterpreterQuietTime - Clock::now());
+      timeout = std::max(std::chrono::milliseconds(0), timeout ? std::min(*timeout, left) : left);
+    }
+    const int wakeFd = host_.termination_ != nullptr ? host_.termination_->wakeFd() : -1;
+    pollfd watched[2] = {{wakeRead_.get(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(watched, 2, timeout ? static_cast<int>(timeout->count()) : -1) < 0) return;
+    if ((watched[1].revents & POLLIN) != 0) host_.termination_->drainWake();
+    drainWakes();
+  }
+  void sendTypedKeys(int inputFd) override {
+    if (scriptDone_ || Clock::now() - quietFrom_ < kInterpreterQuietTime) return;
+    auto step = host_.script_.next();
+    while (step && !step->snapshot.empty()) {
+      host_.snapshot(step->snapshot);
+      step = host_.script_.next();
+    }
+    if (!step) {
+      scriptDone_ = true;
+      return;
+    }
+    std::deque<KeyEvent> typed{step->event};
+    posix::sendKeysToTerminal(typed, inputFd);
+    quietFrom_ = Clock::now();
+  }
+  bool endRequested() override {
+    return scriptDone_ || (host_.termination_ != nullptr && host_.termination_->requested());
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void drainWakes() {
+    char bytes[64];
+    bool woken = false;
+    while (::read(wakeRead_.get(), bytes, sizeof bytes) > 0) woken = true;
+    if (woken) quietFrom_ = Clock::now();
+  }
+
+  HeadlessHost& host_;
+  posix::OwnedFd wakeRead_;
+  posix::OwnedFd wakeWrite_;
+  Clock::time_point quietFrom_ = Clock::now();
+  int error_ = 0;
+  bool scriptDone_ = false;
+};
+
 InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {
-  return posix::runInterpreterWithoutInput(console, environ, termination_);
+  if (visit_ == InterpreterVisit::Detached)
+    return posix::runInterpreterWithoutInput(console, environ, termination_);
+  SessionEvents events(*this);
+  if (const int error = events.failure(); error != 0) return posix::outcomeOf(error);
+  const InterpreterOutcome outcome = posix::runInterpreterSession(console, events, environ);
+  // The script ran out while the interpreter waited for it: the run ends as at a wait for a key.
+  if (outcome == InterpreterOutcome::EndRequested && events.endedScript()) endScript();
+  return outcome;
 }
 
 void HeadlessHost::snapshot(const std::string& name) {

@@ -2,6 +2,7 @@
 // wait, snapshots on request, and standard output passed through.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,12 +14,23 @@
 
 namespace zan::platform::headless {
 
+/// How the interpreter runs when the menu's D starts it.
+enum class InterpreterVisit {
+  Detached,  ///< with no input; the script's keys wait for the calculator
+  Screen,    ///< on a pseudo-terminal, as in the window, typing the script's keys into it
+};
+
+/// With InterpreterVisit::Screen, how long the interpreter must have been quiet (written nothing,
+/// not even an echo) before the script's next key is typed into it or its next snapshot is taken.
+inline constexpr std::chrono::milliseconds kInterpreterQuietTime{200};
+
 class HeadlessHost : public Host {
  public:
   /// A host that plays `script` and writes snapshots into `outputDirectory`. A request recorded by
   /// `termination` (when given) ends the run as a Close would, at its next wait.
   HeadlessHost(KeyScript script, std::string outputDirectory,
-               const posix::TerminationRequests* termination = nullptr);
+               const posix::TerminationRequests* termination = nullptr,
+               InterpreterVisit visit = InterpreterVisit::Detached);
 
   void present(const Frame& frame, int firstRow, int lastRow) override;
   /// The script's next press at a wait, nothing otherwise; Close at every wait once the script has
@@ -29,8 +41,11 @@ class HeadlessHost : public Host {
   void writeStandardOutput(std::string_view bytes) override;
   bool consoleIsInteractive() const override { return false; }
   bool screenIsConsole() const override { return false; }
-  /// The interpreter runs with no input; its output goes to the in-memory screen. A termination
-  /// request ends it (EndRequested).
+  /// Detached, the interpreter runs with no input. On the screen, it runs on a pseudo-terminal and
+  /// the script's keys are typed into it one at a time, each once it has been quiet for
+  /// kInterpreterQuietTime; a snapshot waits for the same quiet, and a script that runs out ends
+  /// the run as at a wait for a key. Its output goes to the in-memory screen either way. A
+  /// termination request ends it (EndRequested).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;
 
   /// True once the key script ran out at a wait: from then on every wait is a Close (zan-headless
@@ -43,11 +58,16 @@ class HeadlessHost : public Host {
   [[nodiscard]] const std::string& snapshotFailure() const { return snapshotFailure_; }
 
  private:
+  class SessionEvents;
+
   void snapshot(const std::string& name);
+  /// Notes that the script ran out at a wait: the final snapshot and the message, once.
+  void endScript();
 
   KeyScript script_;
   std::string outputDirectory_;
   const posix::TerminationRequests* termination_ = nullptr;
+  InterpreterVisit visit_ = InterpreterVisit::Detached;
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> text_;
   std::string snapshotFailure_;

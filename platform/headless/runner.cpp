@@ -50,12 +50,19 @@ int readAll(int fd, std::string& bytes) {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: zan-headless [--keys FILE] [--out DIR]\n"
+    "Usage: zan-headless [--keys FILE] [--out DIR] [--interpreter=detached|screen]\n"
     "Runs the ZAN tank calculator without a window, typing the keys of a key script, and writes\n"
     "snapshots of the screen.\n"
     "\n"
     "  -k, --keys=FILE   the key script (default -, standard input)\n"
     "  -o, --out=DIR     where snapshots go, made if missing (default ., the current directory)\n"
+    "      --interpreter=detached  (the default) D runs the interpreter with no input: it sees the\n"
+    "                    end of its input at once, and the keys typed meanwhile wait for the\n"
+    "                    calculator, which takes them once the interpreter has ended\n"
+    "      --interpreter=screen    D runs the interpreter on the screen, as the window does: the\n"
+    "                    keys typed go to it, one each time it has been quiet (written nothing,\n"
+    "                    not even an echo) for 0.2 s, and a {snap NAME} waits for the same quiet;\n"
+    "                    once it exits, the keys go to the calculator again\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -70,20 +77,20 @@ constexpr const char* kUsage =
     "                         DIR/NAME.txt (the 80 x 30 text grid, UTF-8)\n"
     "Each key is typed when the calculator next waits for one. After the run, DIR/final.png and\n"
     "DIR/final.txt show the last screen. Example: x{snap intro}Northland{Enter}\n"
+
     "\n"
     "Exit status: 0 after Q or a normal end; 1 after a run-time error (its report on standard\n"
     "output); 2 for a wrong option or a key script that cannot be read or is refused (before anything\n"
-    "runs); 3 when the key script ran out while the calculator waited for a key; 130 after\n"
-    "{Ctrl+Break}.\n";
+    "runs); 3 when the key script ran out while the calculator waited for a key (or, with\n"
+    "--interpreter=screen, while the interpreter ran); 130 after {Ctrl+Break}.\n";
 
 }  // namespace
 
 RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options) {
-  static const option kOptions[] = {{"keys", required_argument, nullptr, 'k'},
-                                    {"out", required_argument, nullptr, 'o'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {
+      {"keys", required_argument, nullptr, 'k'},        {"out", required_argument, nullptr, 'o'},
+      {"interpreter", required_argument, nullptr, 'i'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},           {nullptr, 0, nullptr, 0}};
   optind = 1;
   for (;;) {
     const int found = ::getopt_long(argc, argv, "k:o:hV", kOptions, nullptr);
@@ -94,6 +101,18 @@ RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options
         break;
       case 'o':
         options.outputDirectory = optarg;
+        break;
+      case 'i':
+        if (std::string_view(optarg) == "detached") {
+          options.interpreter = InterpreterVisit::Detached;
+        } else if (std::string_view(optarg) == "screen") {
+          options.interpreter = InterpreterVisit::Screen;
+        } else {
+          std::fprintf(stderr, "zan-headless: --interpreter takes detached or screen, not '%s'\n",
+                       printableBytes(optarg).c_str());
+          pointToHelp("zan-headless");
+          return RunnerCommand::BadUsage;
+        }
         break;
       case 'h':
         std::fputs(kUsage, stdout);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/headless/headless_host.h"
 #include "platform/headless/key_script.h"
 
 namespace zan::platform::headless {
@@ -13,6 +14,8 @@ struct RunnerOptions {
   std::string keysPath = "-";
   /// Where snapshots are written.
   std::string outputDirectory = ".";
+  /// How the menu's D runs the interpreter.
+  InterpreterVisit interpreter = InterpreterVisit::Detached;
 };
 
 /// What the command line asks for.
@@ -22,7 +25,8 @@ enum class RunnerCommand {
   BadUsage,  ///< something is wrong; it was said on standard error, with where --help tells more: exit with 2
 };
 
-/// Reads `--keys FILE` (or -k), `--out DIR` (or -o), `--help` and `--version` in the usual GNU forms.
+/// Reads `--keys FILE` (or -k), `--out DIR` (or -o), `--interpreter detached|screen`, `--help` and
+/// `--version` in the usual GNU forms.
 RunnerCommand parseRunnerArguments(int argc, char** argv, RunnerOptions& options);
 
 /// Reads and checks the whole key script and makes the output directory; reports a failure on

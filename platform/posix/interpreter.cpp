@@ -37,11 +37,6 @@ bool hasEntry(char** environment, std::string_view prefix) {
   return false;
 }
 
-InterpreterOutcome outcomeOf(int error) {
-  return error == ENOMEM || error == EAGAIN ? InterpreterOutcome::OutOfMemory
-                                            : InterpreterOutcome::CannotStart;
-}
-
 // The interpreter's environment: the program's own, with TERM=dumb, as the teletype is one.
 std::vector<std::string> interpreterEnvironment(char** environment) {
   std::vector<std::string> entries;
@@ -64,6 +59,11 @@ int execFailure(int errorRead) {
 }
 
 }  // namespace
+
+InterpreterOutcome outcomeOf(int error) {
+  return error == ENOMEM || error == EAGAIN ? InterpreterOutcome::OutOfMemory
+                                            : InterpreterOutcome::CannotStart;
+}
 
 std::string chooseInterpreter(char** environment) {
   if (hasEntry(environment, "COMSPEC=")) return std::string(entryValue(environment, "COMSPEC="));

@@ -18,6 +18,10 @@ namespace zan::platform::posix {
 /// "COMSPEC="; else "/COMMAND.COM" where that file exists; else $SHELL; else "/bin/sh".
 std::string chooseInterpreter(char** environment);
 
+/// What a failure with `error` to start the interpreter (or what its visit needs) means: no memory
+/// or processes (ENOMEM, EAGAIN) is OutOfMemory, anything else CannotStart.
+InterpreterOutcome outcomeOf(int error);
+
 /// For a child process between fork and exec: every signal at its default disposition and none
 /// blocked, whatever this program inherited or set, as a terminal gives its shell. Async-signal-safe.
 void resetSignalsInChild();

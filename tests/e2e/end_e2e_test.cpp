@@ -99,11 +99,13 @@ TEST(EndEndToEndTest, TheRunnersCommandLineHasHelpVersionAndSaysWhatIsWrong) {
     std::string error;                // what standard error holds
   };
   const std::vector<Case> cases = {
-      // The help is enough to write a script from: the key names, the snapshots, every status.
+      // The help is enough to write a script from: the key names, the snapshots, every status, and
+      // what becomes of the keys typed while the interpreter runs, either way.
       {{"--help"},
        0,
        {"Usage: zan-headless", "{Enter}", "{Ctrl+Break}", "{snap NAME}", "final.png", "final.txt", "0 after",
-        "1 after", "2 for", "3 when", "130 after"},
+        "1 after", "2 for", "3 when", "130 after", "--interpreter=detached", "with no input",
+        "keys typed meanwhile wait", "--interpreter=screen", "quiet"},
        ""},
       // The version, then its copyright and licence.
       {{"--version"},
@@ -114,6 +116,11 @@ TEST(EndEndToEndTest, TheRunnersCommandLineHasHelpVersionAndSaysWhatIsWrong) {
       {{"--keys"}, 2, {}, "option '--keys' requires an argument"},
       {{"--frobnicate"}, 2, {}, "unrecognized option '--frobnicate'"},
       {{"-x"}, 2, {}, "invalid option -- 'x'"},
+      {{"--interpreter=attached"},
+       2,
+       {},
+       "zan-headless: --interpreter takes detached or screen, not 'attached'"},
+      {{"--interpreter"}, 2, {}, "option '--interpreter' requires an argument"},
       {{"--keys=keys.txt", "stray"}, 2, {}, "zan-headless: unexpected argument 'stray'"},
   };
   for (const Case& c : cases) {
@@ -137,7 +144,9 @@ TEST(EndEndToEndTest, TheRunnersCommandLineHasHelpVersionAndSaysWhatIsWrong) {
   // The GNU forms of the options all play the script, to its end (status 3: it ran out at the entry).
   for (const std::vector<std::string>& forms : {std::vector<std::string>{"--keys=keys.txt", "--out=."},
                                                 {"-k", "keys.txt", "-o", "."},
-                                                {"--keys", "keys.txt"}}) {
+                                                {"--keys", "keys.txt"},
+                                                {"--keys=keys.txt", "--interpreter", "screen"},
+                                                {"--keys=keys.txt", "--interpreter=detached"}}) {
     EXPECT_EQ(runHeadlessWithArguments("xNorth", forms).status, 3) << forms.front();
   }
 }

@@ -393,13 +393,15 @@ std::unique_ptr<HostRun> start(Host host, const RunSettings& settings) {
 
 HeadlessRun runReference(const std::string& script, const std::vector<std::string>& environment,
                          const std::string& directory, const std::string& snapshots,
-                         const std::string& scratch) {
+                         const std::string& scratch, const std::vector<std::string>& options) {
   writeFile(scratch + "/keys", script);
   const char* headless = std::getenv("ZAN_HEADLESS");
   HeadlessRun run;
   run.directory = snapshots;
   if (headless == nullptr) return run;
-  faults::Program program(faults::Launch{{headless, "--keys", scratch + "/keys", "--out", snapshots},
+  std::vector<std::string> argv = {headless, "--keys", scratch + "/keys", "--out", snapshots};
+  argv.insert(argv.end(), options.begin(), options.end());
+  faults::Program program(faults::Launch{argv,
                                          window::environmentWith(environment),
                                          directory,
                                          scratch + "/headless.out",

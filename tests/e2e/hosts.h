@@ -131,11 +131,12 @@ std::unique_ptr<HostRun> start(Host host, const RunSettings& settings);
 /// Why `host` cannot run here or be held to zan-headless's runs (a program or tool missing), or empty.
 std::string missing(Host host);
 
-/// Runs zan-headless on `script` in `directory` with `environment`, snapshots into `snapshots`;
-/// standard output and error into `scratch`/headless.out and .err; its status is -1 when it hung.
+/// Runs zan-headless on `script` in `directory` with `environment` and the options `options`,
+/// snapshots into `snapshots`; standard output and error into `scratch`/headless.out and .err; its
+/// status is -1 when it hung.
 HeadlessRun runReference(const std::string& script, const std::vector<std::string>& environment,
                          const std::string& directory, const std::string& snapshots,
-                         const std::string& scratch);
+                         const std::string& scratch, const std::vector<std::string>& options = {});
 
 /// The key script of `keys`.
 std::string script(const std::vector<Keys>& keys);

@@ -1,7 +1,8 @@
 // zan-headless and the command interpreter's end: the results screen returns when the interpreter
 // exits (not when the jobs it left behind close its output), an interpreter that closed its output
 // is still waited for and a signal ends it, and the interpreter starts with the signals' defaults
-// whatever the calculator inherited.
+// whatever the calculator inherited. And where the script's keys go while it runs: detached, to
+// the calculator afterwards; on the screen, to the interpreter.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/fault_support.h"
+#include "tests/e2e/headless_run.h"
 #include "tests/support/northland.h"
 #include "tests/support/scratch_files.h"
 
@@ -119,6 +121,71 @@ TEST_F(InterpreterEndTest, TheInterpreterStartsWithTheDefaultsWhateverTheCalcula
   const uint64_t interrupts = (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGQUIT - 1));
   EXPECT_EQ(dispositions.ignored & interrupts, 0u);
   EXPECT_EQ(dispositions.blocked, 0u);
+}
+
+// The row of the menu's answer line: the one under the row that offers to print.
+int menuRow(const Snapshot& shot) {
+  for (int row = 1; row < 30; ++row) {
+    if (shot.text(row, 1, 80).find("(P)rint") != std::string::npos) return row + 1;
+  }
+  return 0;
+}
+
+TEST(InterpreterKeysTest, DetachedTheKeysTypedMeanwhileWaitForTheCalculator) {
+  // The interpreter finds no input and ends; "exit" is then the menu's answer, typed on its line.
+  const HeadlessRun run = runHeadlessWithArguments(std::string(kToTheMenu) + "d{Enter}exit{snap menu}",
+                                                   {"--keys=keys.txt", "--out=."}, "export COMSPEC=/bin/sh");
+  EXPECT_EQ(run.status, 3) << run.standardError;
+  const Snapshot menu = run.snapshot("menu");
+  const int row = menuRow(menu);
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(menu.text(row, 1, 7), "? exit ");
+}
+
+TEST(InterpreterKeysTest, OnTheScreenTheInterpreterTakesTheKeysAndTheMenuTheRest) {
+  const HeadlessRun run = runHeadlessWithArguments(
+      std::string(kToTheMenu) + "d{Enter}{snap prompt}echo hi{Enter}{snap answer}exit{Enter}{snap back}zz",
+      {"--keys=keys.txt", "--out=.", "--interpreter=screen"}, "export COMSPEC=/bin/sh PS1='> '");
+  EXPECT_EQ(run.status, 3) << run.standardError;
+  const Snapshot prompt = run.snapshot("prompt");
+  const int row = menuRow(prompt);
+  ASSERT_GT(row, 0);
+  // The prompt, with the cursor after it, under the menu's answer "d".
+  EXPECT_EQ(prompt.text(row, 1, 3), "? d");
+  EXPECT_EQ(prompt.text(row + 1, 1, 3), ">  ");
+  EXPECT_FALSE(isBlack(prompt, row + 1, 3, 1)) << "no cursor after the prompt";
+  // The line typed is echoed, answered, and the next prompt follows (the screen scrolls for them).
+  const Snapshot answer = run.snapshot("answer");
+  const int answerRow = menuRow(answer);
+  ASSERT_GT(answerRow, 0);
+  EXPECT_EQ(answer.text(answerRow, 1, 3), "? d");
+  EXPECT_EQ(answer.text(answerRow + 1, 1, 10), "> echo hi ");
+  EXPECT_EQ(answer.text(answerRow + 2, 1, 3), "hi ");
+  EXPECT_EQ(answer.text(answerRow + 3, 1, 3), ">  ");
+  // After "exit" the menu is back and takes the keys that follow; none reached it before.
+  const Snapshot back = run.snapshot("back");
+  const int backRow = menuRow(back);
+  ASSERT_GT(backRow, 0);
+  EXPECT_EQ(back.text(backRow, 1, 3), "?  ");
+  EXPECT_EQ(run.snapshot("final").text(backRow, 1, 4), "? zz");
+}
+
+TEST(InterpreterKeysTest, OnTheScreenAScriptThatRunsOutEndsTheInterpreterAndTheRun) {
+  const HeadlessRun run = runHeadlessWithArguments(
+      std::string(kToTheMenu) + "d{Enter}echo $$ > shell.pid{Enter}echo hi{Enter}",
+      {"--keys=keys.txt", "--out=.", "--interpreter=screen"}, "export COMSPEC=/bin/sh PS1='> '");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.standardError, "zan-headless: key script ended\n");
+  // The final screen is the interpreter's, after the last key's answer.
+  const Snapshot final = run.snapshot("final");
+  const int row = menuRow(final);
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(final.text(row + 3, 1, 3), "hi ");
+  EXPECT_EQ(final.text(row + 4, 1, 3), ">  ");
+  pid_t shell = 0;
+  std::istringstream(run.file("shell.pid")) >> shell;
+  ASSERT_GT(shell, 0);
+  EXPECT_FALSE(faults::isRunning(shell)) << "the interpreter still runs";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Keys typed in each interactive host, screen after screen against what zan-headless shows after the
 // same keys: a whole entry and a menu answer that matches nothing, and a visit to the interpreter,
-// which runs at the calculator's screen and takes the keys typed there.
+// which runs at the calculator's screen and takes the keys typed there, as zan-headless's does when
+// it runs the interpreter on its screen.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,14 +51,18 @@ class TypedKeysHostsTest : public HostTest {
  protected:
   TypedKeysHostsTest() : HostTest("zan-typed-keys", {"headless", "host", "snapshots", "scratch"}) {}
 
-  // Types each stage in the host and expects the headless run's screen after it; then asks the
-  // program to end, as a closed window or terminal does, and expects status 0.
-  void playStages(const std::vector<Stage>& stages) {
+  // Types each stage in the host and expects the headless run's screen after it (the headless run
+  // with `options`). Then types `last` where it is given, and expects the headless run's status;
+  // else asks the program to end, as a closed window or terminal does, and expects status 0.
+  void playStages(const std::vector<Stage>& stages, const std::vector<std::string>& options = {},
+                  const std::vector<Keys>& last = {}) {
     std::string keys;
     for (size_t i = 0; i < stages.size(); ++i)
       keys += script(stages[i].keys) + "{snap " + snapshotName(i) + "}";
-    const HeadlessRun reference = runReference(keys, environment_, (dir() / "headless").string(),
-                                               (dir() / "snapshots").string(), (dir() / "scratch").string());
+    keys += script(last);
+    const HeadlessRun reference =
+        runReference(keys, environment_, (dir() / "headless").string(), (dir() / "snapshots").string(),
+                     (dir() / "scratch").string(), options);
     ASSERT_NE(reference.status, -1) << "zan-headless did not finish";
     const std::unique_ptr<HostRun> run =
         start(GetParam(), {environment_, (dir() / "host").string(), (dir() / "scratch").string(), {}});
@@ -75,6 +80,13 @@ class TypedKeysHostsTest : public HostTest {
       ASSERT_TRUE(fs::exists(dir() / "snapshots" / (snapshotName(i) + ".png")))
           << "zan-headless ended before " << stage.name;
       ASSERT_TRUE(run->showsSnapshot(reference, snapshotName(i), stage.name));
+    }
+    if (!last.empty()) {
+      ASSERT_TRUE(run->type(last));
+      const auto status = run->waitForEnd(std::chrono::seconds(30));
+      ASSERT_TRUE(status.has_value()) << "zan did not end after the last keys";
+      EXPECT_EQ(*status, reference.status) << run->standardError();
+      return;
     }
     run->signal(SIGTERM);
     const auto status = run->waitForEnd(std::chrono::seconds(30));
@@ -112,6 +124,18 @@ TEST_P(TypedKeysHostsTest, TheInterpreterRunsAtTheScreenAndTakesTheKeysTyped) {
   stages.push_back(
       {"the report after the interpreter", {typed("d"), enter()}, ready, lineAtTheScreen("exit")});
   playStages(stages);
+}
+
+TEST_P(TypedKeysHostsTest, TheInterpreterTakesTheKeysAsZanHeadlessTypesThemOnItsScreen) {
+  // The system's own interpreter, with a prompt that names no user or directory.
+  environment_ = {"COMSPEC=/bin/sh", "PS1=> ", "ENV="};
+  std::vector<Stage> stages = stagesToTheMenu();
+  stages.push_back({"the interpreter's prompt", {typed("d"), enter()}, {}, {}});
+  stages.push_back({"the interpreter's answer to a command", {typed("echo hi"), enter()}, {}, {}});
+  stages.push_back({"the report after the interpreter's exit", {typed("exit"), enter()}, {}, {}});
+  stages.push_back({"the menu line after the interpreter", {typed("zz"), enter()}, {}, {}});
+  const std::vector<Keys> quit = {typed("q"), enter()};
+  playStages(stages, {"--interpreter=screen"}, quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TypedKeysHostsTest,
