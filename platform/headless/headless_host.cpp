@@ -15,6 +15,7 @@
 #include "platform/posix/interpreter.h"
 #include "platform/posix/interpreter_session.h"
 #include "platform/posix/owned_fd.h"
+#include "platform/posix/terminal_reader.h"
 #include "platform/posix/write_all.h"
 #include "platform/raster_fit.h"
 
@@ -72,8 +73,12 @@ void HeadlessHost::writeStandardOutput(std::string_view bytes) {
 }
 
 // The interpreter's visit on the screen with no one at it: a key script has no time of its own, so
-// each key is typed once the interpreter has gone quiet, which is when a person would have seen its
-// answer to the key before.
+// each key is typed once the interpreter has gone quiet and waits to read, which is when a person
+// would have seen its answer to the key before. Quiet alone would race a busy machine: a shell that
+// takes longer than the quiet time to print its prompt, or a command's answer, would see the next
+// key echoed ahead of it. Where the system cannot tell whether it reads, quiet is enough; a program
+// that stays quiet without reading (a long command) gets the key after kNotReadingPatience, as
+// Ctrl+Break must reach it.
 class HeadlessHost::SessionEvents final : public posix::SessionEvents {
  public:
   explicit SessionEvents(HeadlessHost& host) : host_(host) {
@@ -100,8 +105,10 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
   void wait(std::optional<std::chrono::milliseconds> timeout) override {
     // Without a step left to play, nothing but the interpreter's output or a request can come.
     if (!scriptDone_) {
-      const auto left =
+      auto left =
           std::chrono::ceil<std::chrono::milliseconds>(quietFrom_ + kInterpreterQuietTime - Clock::now());
+      // Quiet but not reading yet: look again shortly.
+      if (left.count() <= 0 && !lastReady_) left = kReadingPoll;
       timeout = std::max(std::chrono::milliseconds(0), timeout ? std::min(*timeout, left) : left);
     }
     const int wakeFd = host_.termination_ != nullptr ? host_.termination_->wakeFd() : -1;
@@ -111,7 +118,12 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
     drainWakes();
   }
   void sendTypedKeys(int inputFd) override {
+    lastReady_ = true;
     if (scriptDone_ || Clock::now() - quietFrom_ < kInterpreterQuietTime) return;
+    if (posix::foregroundIsReading(inputFd) == false && Clock::now() - quietFrom_ < kNotReadingPatience) {
+      lastReady_ = false;
+      return;
+    }
     auto step = host_.script_.next();
     while (step && !step->snapshot.empty()) {
       host_.snapshot(step->snapshot);
@@ -131,6 +143,8 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
 
  private:
   using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kReadingPoll{10};
+  static constexpr std::chrono::seconds kNotReadingPatience{10};
 
   void drainWakes() {
     char bytes[64];
@@ -145,6 +159,7 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
   Clock::time_point quietFrom_ = Clock::now();
   int error_ = 0;
   bool scriptDone_ = false;
+  bool lastReady_ = true;  // false while the last look found the interpreter quiet but not reading
 };
 
 InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {

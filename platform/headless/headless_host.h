@@ -43,7 +43,7 @@ class HeadlessHost : public Host {
   bool screenIsConsole() const override { return false; }
   /// Detached, the interpreter runs with no input. On the screen, it runs on a pseudo-terminal and
   /// the script's keys are typed into it one at a time, each once it has been quiet for
-  /// kInterpreterQuietTime; a snapshot waits for the same quiet, and a script that runs out ends
+  /// kInterpreterQuietTime and waits to read; a snapshot waits for the same, and a script that runs out ends
   /// the run as at a wait for a key. Its output goes to the in-memory screen either way. A
   /// termination request ends it (EndRequested).
   InterpreterOutcome runInterpreter(InterpreterConsole& console) override;

@@ -143,31 +143,49 @@ TEST(InterpreterKeysTest, DetachedTheKeysTypedMeanwhileWaitForTheCalculator) {
 }
 
 TEST(InterpreterKeysTest, OnTheScreenTheInterpreterTakesTheKeysAndTheMenuTheRest) {
-  const HeadlessRun run = runHeadlessWithArguments(
-      std::string(kToTheMenu) + "d{Enter}{snap prompt}echo hi{Enter}{snap answer}exit{Enter}{snap back}zz",
-      {"--keys=keys.txt", "--out=.", "--interpreter=screen"}, "export COMSPEC=/bin/sh PS1='> '");
-  EXPECT_EQ(run.status, 3) << run.standardError;
-  const Snapshot prompt = run.snapshot("prompt");
-  const int row = menuRow(prompt);
-  ASSERT_GT(row, 0);
-  // The prompt, with the cursor after it, under the menu's answer "d".
-  EXPECT_EQ(prompt.text(row, 1, 3), "? d");
-  EXPECT_EQ(prompt.text(row + 1, 1, 3), ">  ");
-  EXPECT_FALSE(isBlack(prompt, row + 1, 3, 1)) << "no cursor after the prompt";
-  // The line typed is echoed, answered, and the next prompt follows (the screen scrolls for them).
-  const Snapshot answer = run.snapshot("answer");
-  const int answerRow = menuRow(answer);
-  ASSERT_GT(answerRow, 0);
-  EXPECT_EQ(answer.text(answerRow, 1, 3), "? d");
-  EXPECT_EQ(answer.text(answerRow + 1, 1, 10), "> echo hi ");
-  EXPECT_EQ(answer.text(answerRow + 2, 1, 3), "hi ");
-  EXPECT_EQ(answer.text(answerRow + 3, 1, 3), ">  ");
-  // After "exit" the menu is back and takes the keys that follow; none reached it before.
-  const Snapshot back = run.snapshot("back");
-  const int backRow = menuRow(back);
-  ASSERT_GT(backRow, 0);
-  EXPECT_EQ(back.text(backRow, 1, 3), "?  ");
-  EXPECT_EQ(run.snapshot("final").text(backRow, 1, 4), "? zz");
+  const struct {
+    const char* name;
+    const char* setup;    // the shell's lines before zan-headless starts
+    const char* command;  // typed at the interpreter's prompt; it answers "hi"
+  } cases[] = {
+      {"/bin/sh", "export COMSPEC=/bin/sh PS1='> '", "echo hi"},
+      // Silent for a second before its prompt, and answering a second late: each key and snapshot
+      // still comes after the answer to the key before, as a person would type.
+      {"an interpreter slower than the quiet time",
+       "printf '#!/bin/sh\\nsleep 1\\nexec /bin/sh\\n' > slow.sh && chmod +x slow.sh && "
+       "export COMSPEC=\"$PWD/slow.sh\" PS1='> '",
+       "sleep 1; echo hi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command = c.command;
+    const HeadlessRun run =
+        runHeadlessWithArguments(std::string(kToTheMenu) + "d{Enter}{snap prompt}" + command +
+                                     "{Enter}{snap answer}exit{Enter}{snap back}zz",
+                                 {"--keys=keys.txt", "--out=.", "--interpreter=screen"}, c.setup);
+    EXPECT_EQ(run.status, 3) << run.standardError;
+    const Snapshot prompt = run.snapshot("prompt");
+    const int row = menuRow(prompt);
+    ASSERT_GT(row, 0);
+    // The prompt, with the cursor after it, under the menu's answer "d".
+    EXPECT_EQ(prompt.text(row, 1, 3), "? d");
+    EXPECT_EQ(prompt.text(row + 1, 1, 3), ">  ");
+    EXPECT_FALSE(isBlack(prompt, row + 1, 3, 1)) << "no cursor after the prompt";
+    // The line typed is echoed, answered, and the next prompt follows (the screen scrolls for them).
+    const Snapshot answer = run.snapshot("answer");
+    const int answerRow = menuRow(answer);
+    ASSERT_GT(answerRow, 0);
+    EXPECT_EQ(answer.text(answerRow, 1, 3), "? d");
+    EXPECT_EQ(answer.text(answerRow + 1, 1, command.size() + 3), "> " + command + " ");
+    EXPECT_EQ(answer.text(answerRow + 2, 1, 3), "hi ");
+    EXPECT_EQ(answer.text(answerRow + 3, 1, 3), ">  ");
+    // After "exit" the menu is back and takes the keys that follow; none reached it before.
+    const Snapshot back = run.snapshot("back");
+    const int backRow = menuRow(back);
+    ASSERT_GT(backRow, 0);
+    EXPECT_EQ(back.text(backRow, 1, 3), "?  ");
+    EXPECT_EQ(run.snapshot("final").text(backRow, 1, 4), "? zz");
+  }
 }
 
 TEST(InterpreterKeysTest, OnTheScreenAScriptThatRunsOutEndsTheInterpreterAndTheRun) {

@@ -1,0 +1,13 @@
+// Whether the program in the foreground of a pseudo-terminal is waiting to read it.
+#pragma once
+
+#include <optional>
+
+namespace zan::platform::posix {
+
+/// True when the foreground process group's leader of the pseudo-terminal whose master is
+/// `masterFd` is blocked reading, false when it is doing anything else, and nothing where the
+/// system does not tell (no /proc, a process of another user, no foreground group).
+std::optional<bool> foregroundIsReading(int masterFd);
+
+}  // namespace zan::platform::posix
