@@ -119,8 +119,16 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
   }
   void sendTypedKeys(int inputFd) override {
     lastReady_ = true;
-    if (scriptDone_ || Clock::now() - quietFrom_ < kInterpreterQuietTime) return;
-    if (posix::foregroundIsReading(inputFd) == false && Clock::now() - quietFrom_ < kNotReadingPatience) {
+    const auto now = Clock::now();
+    if (scriptDone_ || now - quietFrom_ < kInterpreterQuietTime) return;
+    // Quiet since it began to wait for a read, not only since its output was drawn: output written
+    // just before the read may still be on its way through the reader.
+    const std::optional<bool> reading = posix::foregroundIsReading(inputFd);
+    if (reading == false) readingFrom_.reset();
+    if (reading == true && !readingFrom_) readingFrom_ = now;
+    const bool settled =
+        reading == true ? now - *readingFrom_ >= kInterpreterQuietTime : !reading.has_value();
+    if (!settled && now - quietFrom_ < kNotReadingPatience) {
       lastReady_ = false;
       return;
     }
@@ -136,6 +144,7 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
     std::deque<KeyEvent> typed{step->event};
     posix::sendKeysToTerminal(typed, inputFd);
     quietFrom_ = Clock::now();
+    readingFrom_.reset();
   }
   bool endRequested() override {
     return scriptDone_ || (host_.termination_ != nullptr && host_.termination_->requested());
@@ -150,16 +159,20 @@ class HeadlessHost::SessionEvents final : public posix::SessionEvents {
     char bytes[64];
     bool woken = false;
     while (::read(wakeRead_.get(), bytes, sizeof bytes) > 0) woken = true;
-    if (woken) quietFrom_ = Clock::now();
+    if (woken) {
+      quietFrom_ = Clock::now();
+      readingFrom_.reset();
+    }
   }
 
   HeadlessHost& host_;
   posix::OwnedFd wakeRead_;
   posix::OwnedFd wakeWrite_;
   Clock::time_point quietFrom_ = Clock::now();
+  std::optional<Clock::time_point> readingFrom_;  // since when it has been seen waiting to read
   int error_ = 0;
   bool scriptDone_ = false;
-  bool lastReady_ = true;  // false while the last look found the interpreter quiet but not reading
+  bool lastReady_ = true;  // false while the last look found the interpreter quiet but not settled
 };
 
 InterpreterOutcome HeadlessHost::runInterpreter(InterpreterConsole& console) {

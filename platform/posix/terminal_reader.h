@@ -6,8 +6,8 @@
 namespace zan::platform::posix {
 
 /// True when the foreground process group's leader of the pseudo-terminal whose master is
-/// `masterFd` is blocked reading, false when it is doing anything else, and nothing where the
-/// system does not tell (no /proc, a process of another user, no foreground group).
+/// `masterFd` is blocked reading, false when it is doing anything else or there is no foreground
+/// group, and nothing where the system does not tell (no /proc, a process of another user).
 std::optional<bool> foregroundIsReading(int masterFd);
 
 }  // namespace zan::platform::posix
