@@ -117,9 +117,25 @@ KeyDown translateBrowserKey(const BrowserKey& key) {
   return asKeyDown(code ? typedCharacter(*code) : pressOnly());
 }
 
-bool pageKeepsKey(const KeyDown& down) {
+bool pageKeepsKey(const BrowserKey& key, const KeyDown& down) {
   if (down.toggleFullScreen) return true;
+  if (key.alt && !key.altGraph && !key.meta && (key.code == "ArrowLeft" || key.code == "ArrowRight"))
+    return true;
   return down.event && (down.event->keystroke || down.event->kind == KeyEvent::Kind::Break);
+}
+
+ClipboardChord clipboardChord(const BrowserKey& key) {
+  if (!key.shift || key.alt || key.altGraph || key.meta) return ClipboardChord::None;
+  if (key.code == "Insert") return key.ctrl ? ClipboardChord::None : ClipboardChord::Paste;
+  if (!key.ctrl) return ClipboardChord::None;
+  switch (layoutCharacter(key)) {
+    case 'v':
+      return ClipboardChord::Paste;
+    case 'y':
+      return ClipboardChord::Copy;
+    default:
+      return ClipboardChord::None;
+  }
 }
 
 }  // namespace zan::platform::web

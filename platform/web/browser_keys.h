@@ -34,9 +34,19 @@ struct BrowserKey {
 /// the switch to full screen. With the system key held every key is a press alone.
 KeyDown translateBrowserKey(const BrowserKey& key);
 
-/// Whether the page keeps the key from the browser (its default action prevented): every key that
-/// types something, requests a break or switches to full screen; a press alone (a modifier, Ctrl+1,
-/// the system key's combinations) is left to the browser.
-bool pageKeepsKey(const KeyDown& down);
+/// Whether the page keeps `key` from the browser (its default action prevented): every key that
+/// types something, requests a break or switches to full screen, and Alt+Left and Alt+Right, which
+/// would leave the page (the browser's back and forward) and reach the calculator as the press
+/// alone they are in the window; any other press alone (a modifier, Ctrl+1, the system key's
+/// combinations, Ctrl+W) is left to the browser.
+bool pageKeepsKey(const BrowserKey& key, const KeyDown& down);
+
+/// What a key asks of the clipboard instead of typing.
+enum class ClipboardChord { None, Paste, Copy };
+
+/// Shift+Insert and Ctrl+Shift+V paste, as in the window; Ctrl+Shift+Y copies the screen's text
+/// (the browser keeps the window's Ctrl+Shift+C for its inspector). The letters are the layout's,
+/// as Ctrl reads them; with Alt, AltGraph or the system key held, None, as for every other key.
+ClipboardChord clipboardChord(const BrowserKey& key);
 
 }  // namespace zan::platform::web

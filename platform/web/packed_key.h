@@ -15,6 +15,10 @@ namespace zan::platform::web {
 inline constexpr int32_t kPackedKeep = 1 << 14;
 inline constexpr int32_t kPackedEvent = 1 << 13;
 inline constexpr int32_t kPackedFullScreen = 1 << 12;
+/// A key that asks the page to paste the clipboard, or to copy the screen's text; it carries no
+/// event. Outside packKeyDown's bits.
+inline constexpr int32_t kPackedPaste = 1 << 15;
+inline constexpr int32_t kPackedCopy = 1 << 16;
 
 /// `down` and whether the page keeps it, packed: the three bits above, the event's kind in bits
 /// 10–11, whether it carries a keystroke in bit 9, an extended one in bit 8, its code in bits 0–7.

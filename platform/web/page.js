@@ -1,6 +1,6 @@
 // The page around the calculator (bundled before the compiled code): the canvas and its scale, the
-// keydown events, the bell, downloads, the print view and the line under the canvas. The host
-// (web_host.cpp) calls zanPage; zanPage calls back only the stateless key table.
+// keydown events, the clipboard, the bell, downloads, the print view and the line under the canvas.
+// The host (web_host.cpp) calls zanPage; zanPage calls back only the stateless key table and paste.
 var zanPage = (function () {
   'use strict';
   const kWidth = 640;
@@ -9,17 +9,23 @@ var zanPage = (function () {
   const kKeep = 1 << 14;
   const kEvent = 1 << 13;
   const kFullScreen = 1 << 12;
+  const kPaste = 1 << 15;
+  const kCopy = 1 << 16;
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const note = document.getElementById('note');
+  const copyButton = document.getElementById('copy');
   const keys = [];   // packed key-downs the calculator has not taken yet
   let wake = null;   // ends the calculator's wait for a key
   let audio = null;  // made at the first key: browsers play sound only after one
   let tone = null;
+  let textToCopy = '';  // the screen's text as a copy gives it
+  let pastIntro = false;  // a key has been taken: the intro is behind, a calculation under way
   // What the page is doing, for the tests and benchmarks that drive it.
   const state = {
     phase: 'loading', waiting: false, status: null, firstWaitMs: null, beeps: 0, downloads: 0, prints: 0,
+    copies: 0, guarded: false,
   };
 
   // The largest whole scale of the raster, in the screen's own pixels, that fits above the note.
@@ -69,20 +75,73 @@ var zanPage = (function () {
     }
   }
 
+  function queueKey(packed) {
+    keys.push(packed);
+    if (wake) {
+      const resume = wake;
+      wake = null;
+      resume();
+    }
+  }
+
+  // Pasted text is typed: its keystrokes (web_host.cpp) join the keys typed, in order.
+  function pasteText(text) {
+    if (state.phase !== 'running' || !text) return;
+    const pointer = utf8OnHeap(text);
+    try {
+      _zan_paste(pointer);
+    } finally {
+      _free(pointer);
+    }
+  }
+
+  function copyScreen() {
+    if (!navigator.clipboard) return;
+    navigator.clipboard.writeText(textToCopy).then(() => { state.copies += 1; }, () => {});
+  }
+
   function keyDown(event) {
     if (state.phase !== 'running') return;
+    // Enter or space on the focused copy control presses it, and is not typed.
+    if (event.target === copyButton && (event.key === 'Enter' || event.key === ' ')) return;
     startAudio();
     const packed = translate(event);
     if (packed & kKeep) event.preventDefault();
     if ((packed & kFullScreen) && !event.repeat) toggleFullScreen();
-    if (packed & kEvent) {
-      keys.push(packed);
-      if (wake) {
-        const resume = wake;
-        wake = null;
-        resume();
-      }
+    if ((packed & kPaste) && !event.repeat && navigator.clipboard) {
+      navigator.clipboard.readText().then(pasteText, () => {});
     }
+    if ((packed & kCopy) && !event.repeat) copyScreen();
+    if (packed & kEvent) queueKey(packed);
+  }
+
+  // The browser's own paste (its menu, a long press on a phone) and copy (its menu) where nothing
+  // on the page is selected: a selection of the note is the user's to copy.
+  function pasted(event) {
+    if (state.phase !== 'running') return;
+    event.preventDefault();
+    pasteText(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
+  }
+
+  function copied(event) {
+    const selection = window.getSelection();
+    if ((selection && !selection.isCollapsed) || !event.clipboardData) return;
+    event.preventDefault();
+    event.clipboardData.setData('text/plain', textToCopy);
+    state.copies += 1;
+  }
+
+  // Leaving the page in the middle of a calculation loses it: the browser asks first.
+  function beforeUnload(event) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+
+  function guard(on) {
+    if (on === state.guarded) return;
+    state.guarded = on;
+    if (on) window.addEventListener('beforeunload', beforeUnload);
+    else window.removeEventListener('beforeunload', beforeUnload);
   }
 
   function showEnd() {
@@ -91,12 +150,20 @@ var zanPage = (function () {
     again.id = 'again';
     again.textContent = 'Start again';
     again.addEventListener('click', () => window.location.reload());
-    note.appendChild(again);
+    // The last screen stays, and so does the way to copy it.
+    note.append(again, ' ', copyButton);
     fit();
     again.focus();
   }
 
   window.addEventListener('resize', fit);
+  document.addEventListener('paste', pasted);
+  document.addEventListener('copy', copied);
+  copyButton.addEventListener('click', () => {
+    copyScreen();
+    // The keys go on to the calculator, not to the button.
+    if (state.phase === 'running') copyButton.blur();
+  });
   fit();
 
   return {
@@ -114,12 +181,19 @@ var zanPage = (function () {
       const rows = new Uint8ClampedArray(HEAPU8.buffer, start, rowCount * kWidth * 4);
       context.putImageData(new ImageData(rows, kWidth, rowCount), 0, firstRow);
     },
-    showText(text) {
+    showText(text, toCopy) {
       // The canvas's fallback content: the screen's text for whoever cannot see the pixels.
       canvas.textContent = text;
+      textToCopy = toCopy;
     },
+    queueKey,
     takeKey() {
-      return keys.length > 0 ? keys.shift() : -1;
+      if (keys.length === 0) return -1;
+      if (!pastIntro) {
+        pastIntro = true;
+        guard(true);
+      }
+      return keys.shift();
     },
     keyArrived() {
       if (state.firstWaitMs === null) state.firstWaitMs = performance.now();
@@ -190,6 +264,7 @@ var zanPage = (function () {
       state.phase = 'ended';
       state.status = status;
       state.waiting = false;
+      guard(false);
       document.removeEventListener('keydown', keyDown);
       showEnd();
     },

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/beep_tone.h"
+#include "platform/clipboard_text.h"
 #include "platform/cp437.h"
 #include "platform/raster_fit.h"
 #include "platform/web/browser_keys.h"
@@ -17,7 +18,9 @@
 EM_JS(void, zan_page_start, (), { zanPage.start(); });
 EM_JS(void, zan_page_present, (const uint32_t* pixels, int firstRow, int rowCount),
       { zanPage.present(pixels, firstRow, rowCount); });
-EM_JS(void, zan_page_show_text, (const char* utf8), { zanPage.showText(UTF8ToString(utf8)); });
+EM_JS(void, zan_page_show_text, (const char* utf8, const char* toCopy),
+      { zanPage.showText(UTF8ToString(utf8), UTF8ToString(toCopy)); });
+EM_JS(void, zan_page_queue_key, (int32_t packed), { zanPage.queueKey(packed); });
 EM_JS(int32_t, zan_page_take_key, (), { return zanPage.takeKey(); });
 EM_ASYNC_JS(void, zan_page_key_arrived, (), { await zanPage.keyArrived(); });
 EM_JS(void, zan_page_beep, (const int16_t* samples, int count, int sampleRate),
@@ -41,8 +44,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t zan_key_down(const char* code, const cha
                                 (modifiers & 4) != 0,
                                 (modifiers & 8) != 0,
                                 (modifiers & 16) != 0};
+  switch (web::clipboardChord(pressed)) {
+    case web::ClipboardChord::Paste:
+      return web::kPackedKeep | web::kPackedPaste;
+    case web::ClipboardChord::Copy:
+      return web::kPackedKeep | web::kPackedCopy;
+    case web::ClipboardChord::None:
+      break;
+  }
   const zan::platform::KeyDown down = web::translateBrowserKey(pressed);
-  return web::packKeyDown(down, web::pageKeepsKey(down));
+  return web::packKeyDown(down, web::pageKeepsKey(pressed, down));
+}
+
+/// Text pasted into the page (UTF-8), typed: its keystrokes join the page's queue of typed keys,
+/// in order, behind those typed before. Stateless, as zan_key_down.
+extern "C" EMSCRIPTEN_KEEPALIVE void zan_paste(const char* utf8) {
+  namespace platform = zan::platform;
+  for (const platform::Keystroke& keystroke : platform::pastedKeystrokes(utf8)) {
+    const platform::KeyEvent event =
+        keystroke.extended ? platform::extendedKey(keystroke.code) : platform::typedCharacter(keystroke.code);
+    zan_page_queue_key(platform::web::packKeyDown(platform::asKeyDown(event), false));
+  }
 }
 
 namespace zan::platform::web {
@@ -90,7 +112,7 @@ void WebHost::present(const Frame& frame, int firstRow, int lastRow) {
   }
   if (!std::equal(text_.begin(), text_.end(), frame.text, frame.text + kTextColumns * kTextRows)) {
     text_.assign(frame.text, frame.text + kTextColumns * kTextRows);
-    zan_page_show_text(screenText(frame.text).c_str());
+    zan_page_show_text(screenText(frame.text).c_str(), screenTextToCopy(frame).c_str());
   }
 }
 

@@ -18,6 +18,16 @@ using testing::typed;
 // The modifiers of a case: Shift, Ctrl, Alt, AltGraph, the system key.
 enum Held : unsigned { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4, kAltGraph = 8, kMeta = 16 };
 
+BrowserKey browserKey(const char* code, const char* key, unsigned held) {
+  return {code,
+          key,
+          (held & kShift) != 0,
+          (held & kCtrl) != 0,
+          (held & kAlt) != 0,
+          (held & kAltGraph) != 0,
+          (held & kMeta) != 0};
+}
+
 struct KeyCase {
   const char* name;
   const char* code;
@@ -28,17 +38,15 @@ struct KeyCase {
 
 void expectKey(const KeyCase& c) {
   SCOPED_TRACE(c.name);
-  const BrowserKey key{c.code,
-                       c.key,
-                       (c.held & kShift) != 0,
-                       (c.held & kCtrl) != 0,
-                       (c.held & kAlt) != 0,
-                       (c.held & kAltGraph) != 0,
-                       (c.held & kMeta) != 0};
+  const BrowserKey key = browserKey(c.code, c.key, c.held);
   const KeyDown down = translateBrowserKey(key);
   testing::expectKeyDown(down, c.expected);
-  // The page keeps from the browser exactly the keys that type something.
-  EXPECT_EQ(pageKeepsKey(down), c.expected.what != testing::ExpectedKeyDown::What::Press);
+  // The page keeps from the browser exactly the keys that type something, and the two that would
+  // leave the page.
+  const bool leavesPage =
+      (c.held & (kAlt | kAltGraph | kMeta)) == kAlt &&
+      (std::string_view(c.code) == "ArrowLeft" || std::string_view(c.code) == "ArrowRight");
+  EXPECT_EQ(pageKeepsKey(key, down), leavesPage || c.expected.what != testing::ExpectedKeyDown::What::Press);
 }
 
 TEST(BrowserKeysTest, TypedCharactersComeFromTheKeyInCodePage437) {
@@ -169,6 +177,10 @@ TEST(BrowserKeysTest, NavigationKeysGiveScanCodesWithCtrlVariants) {
       {"Ctrl+Up types nothing", "ArrowUp", "ArrowUp", kCtrl, pressOnly()},
       {"Ctrl+Del types nothing", "Delete", "Delete", kCtrl, pressOnly()},
       {"Alt+Left types nothing", "ArrowLeft", "ArrowLeft", kAlt, pressOnly()},
+      {"Alt+Right types nothing", "ArrowRight", "ArrowRight", kAlt, pressOnly()},
+      {"Alt+Shift+Left types nothing", "ArrowLeft", "ArrowLeft", kAlt | kShift, pressOnly()},
+      {"Alt+Up types nothing and is the browser's", "ArrowUp", "ArrowUp", kAlt, pressOnly()},
+      {"AltGr+Left is the browser's", "ArrowLeft", "ArrowLeft", kAltGraph, scan(75)},
   };
   for (const KeyCase& c : cases) expectKey(c);
 }
@@ -234,6 +246,36 @@ TEST(BrowserKeysTest, TheSystemKeysCombinationsAreTheBrowsers) {
       {"Windows+F5", "F5", "F5", kMeta, pressOnly()},
   };
   for (const KeyCase& c : cases) expectKey(c);
+}
+
+TEST(BrowserKeysTest, ClipboardChordsAreShiftInsertCtrlShiftVAndCtrlShiftY) {
+  struct ChordCase {
+    const char* name;
+    const char* code;
+    const char* key;
+    unsigned held;
+    ClipboardChord expected;
+  };
+  const ChordCase cases[] = {
+      {"Ctrl+Shift+V", "KeyV", "V", kCtrl | kShift, ClipboardChord::Paste},
+      {"Shift+Insert", "Insert", "Insert", kShift, ClipboardChord::Paste},
+      {"Ctrl+Shift+Y", "KeyY", "Y", kCtrl | kShift, ClipboardChord::Copy},
+      {"German layout: Ctrl+Shift on the key showing Y", "KeyZ", "Y", kCtrl | kShift, ClipboardChord::Copy},
+      {"Cyrillic layout: Ctrl+Shift on the V key", "KeyV", "\xD0\x9C", kCtrl | kShift, ClipboardChord::Paste},
+      {"Ctrl+V stays the calculator's", "KeyV", "v", kCtrl, ClipboardChord::None},
+      {"Ctrl+C stays the calculator's", "KeyC", "c", kCtrl, ClipboardChord::None},
+      {"Ctrl+Shift+C is the browser's inspector", "KeyC", "C", kCtrl | kShift, ClipboardChord::None},
+      {"Insert alone", "Insert", "Insert", kNone, ClipboardChord::None},
+      {"Ctrl+Shift+Insert", "Insert", "Insert", kCtrl | kShift, ClipboardChord::None},
+      {"Shift+V types V", "KeyV", "V", kShift, ClipboardChord::None},
+      {"Ctrl+Alt+Shift+V", "KeyV", "V", kCtrl | kAlt | kShift, ClipboardChord::None},
+      {"AltGr+Shift+Insert", "Insert", "Insert", kAltGraph | kShift, ClipboardChord::None},
+      {"Command+Shift+V", "KeyV", "V", kMeta | kCtrl | kShift, ClipboardChord::None},
+  };
+  for (const ChordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(clipboardChord(browserKey(c.code, c.key, c.held)), c.expected);
+  }
 }
 
 }  // namespace

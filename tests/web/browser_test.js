@@ -1,6 +1,7 @@
 // The page in a real browser: Debian's Chromium, headless, types a whole calculation with real key
 // events, and what it shows and hands out must be what zan-headless shows and writes for the same
 // keys: the canvas pixel for pixel, the downloaded file byte for byte, the print view's 26 lines.
+// A second calculation is pasted, its results copied, and the page is kept from being left.
 //
 //   node tests/web/browser_test.js PAGE_DIR ZAN_HEADLESS
 'use strict';
@@ -26,6 +27,16 @@ const kKeys = {
   Enter: ['Enter'], Backspace: ['Backspace'], Left: ['ArrowLeft'], Ins: ['Insert'], Shift: ['Shift'],
   'Ctrl+G': ['Control', 'KeyG'],
 };
+
+// The second calculation: Alt+Left at the name's prompt (the browser's back), the name pasted with
+// Ctrl+Shift+V, the six figures pasted by the browser's paste with three kinds of line end and
+// characters the keyboard drops, the results copied. Every key that goes down is a press
+// notification, the modifiers of the chords included, so zan-headless types those too.
+const kPastedName = 'Southland\n';
+const kPastedFigures = '5000000\r\n40\u20AC\r100000\n2000\n300\r\n5\u4E00000\n';
+const kClipboardScript = 'x{Alt}{Alt}{snap altleft}{Ctrl}{Shift}Southland{Enter}' +
+  '5000000{Enter}40{Enter}100000{Enter}2000{Enter}300{Enter}5000{Enter}{snap pasted}' +
+  '{Ctrl}{Shift}{snap copied}Q{Enter}';
 const text = (typed) => ({ text: typed });
 const press = (name) => ({ press: name });
 const snap = (name) => ({ snap: name });
@@ -141,6 +152,30 @@ async function canvasPixels(page) {
   return Buffer.from(base64, 'base64');
 }
 
+// The text of a snapshot as a copy gives it: each row without its trailing blanks, the empty rows
+// at the end left out.
+function copiedText(snapshots, name) {
+  const rows = fs.readFileSync(path.join(snapshots, `${name}.txt`), 'utf8').replace(/\n$/, '').split('\n');
+  return rows.map((row) => row.replace(/ +$/, '')).join('\n').replace(/\n+$/, '');
+}
+
+// Presses a key of kKeys with its modifiers held down around the last key, as a person presses them.
+async function pressKey(page, keys) {
+  const held = keys.slice(0, -1);
+  for (const modifier of held) await page.keyboard.down(modifier);
+  await page.keyboard.press(keys[keys.length - 1]);
+  for (const modifier of held.reverse()) await page.keyboard.up(modifier);
+}
+
+// Whether a beforeunload event now would be stopped, that is the browser would ask before leaving.
+function asksBeforeLeaving(page) {
+  return page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+}
+
 async function expectSnapshot(page, name, snapshots) {
   const expected = readPalettePng(path.join(snapshots, `${name}.png`));
   const pixels = await canvasPixels(page);
@@ -217,12 +252,7 @@ async function main() {
       } else if (step.text !== undefined) {
         await page.keyboard.type(step.text);
       } else if (step.press !== undefined) {
-        // The modifiers held down around the last key, as a person presses them.
-        const keys = kKeys[step.press];
-        const held = keys.slice(0, -1);
-        for (const modifier of held) await page.keyboard.down(modifier);
-        await page.keyboard.press(keys[keys.length - 1]);
-        for (const modifier of held.reverse()) await page.keyboard.up(modifier);
+        await pressKey(page, kKeys[step.press]);
       } else {
         // The page's interpreter: a command typed at its prompt, and what the screen shows after.
         await settled(page);
@@ -271,6 +301,84 @@ async function main() {
     assert.equal(view.title, 'ZAN report: Northland');
     assert.deepEqual(view.text.split('\n'), printed);
     console.log(`print view: "${view.title}", ${printed.length} lines, as zan-headless printed them`);
+
+    // The clipboard, and the page kept from being left: a fresh page, with the first one in its
+    // history for Alt+Left to go back to.
+    const clipboardSnapshots = path.join(work, 'clipboard');
+    fs.mkdirSync(clipboardSnapshots);
+    fs.writeFileSync(path.join(work, 'clipboard-keys.txt'), kClipboardScript);
+    execFileSync(headless, ['--keys', path.join(work, 'clipboard-keys.txt'), '--out', clipboardSnapshots], {
+      cwd: work, stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    await browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ''),
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const left = [];
+    page.on('dialog', (dialog) => { left.push(`a ${dialog.type()} dialog`); dialog.dismiss().catch(() => {}); });
+    await page.goto(`${server.url}?clipboard`);
+    const historyLength = await page.evaluate(() => history.length);
+    page.on('framenavigated', (frame) => { if (frame === page.mainFrame()) left.push(`went to ${frame.url()}`); });
+    await settled(page);
+    assert.equal(await asksBeforeLeaving(page), false, 'the intro asks before leaving');
+    await page.keyboard.type('x');
+    await page.evaluate(() => {
+      window.altLeftKept = null;
+      // After the page's own handler, which is on the document.
+      window.addEventListener('keydown', (event) => {
+        if (event.altKey && event.code === 'ArrowLeft') window.altLeftKept = event.defaultPrevented;
+      });
+    });
+    await pressKey(page, ['Alt', 'ArrowLeft']);
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.altLeftKept), true, 'Alt+Left is kept from the browser');
+    await expectSnapshot(page, 'altleft', clipboardSnapshots);
+    assert.equal(await asksBeforeLeaving(page), true, 'a calculation under way does not ask before leaving');
+
+    // Ctrl+Shift+V types the clipboard; the browser's paste types what it carries.
+    await page.evaluate((name) => navigator.clipboard.writeText(name), kPastedName);
+    const namePrompt = await page.evaluate(() => document.getElementById('screen').textContent);
+    await pressKey(page, ['Control', 'Shift', 'KeyV']);
+    // The clipboard is read in the background: the name's Enter moves on to the next prompt.
+    await page.waitForFunction((before) => document.getElementById('screen').textContent !== before,
+      { timeout: 10000, polling: 10 }, namePrompt);
+    await settled(page);
+    await page.evaluate((figures) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', figures);
+      document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, kPastedFigures);
+    await settled(page);
+    await expectSnapshot(page, 'pasted', clipboardSnapshots);
+
+    // The browser's copy, with nothing selected, carries the screen's text.
+    const copiedByEvent = await page.evaluate(() => {
+      const data = new DataTransfer();
+      document.body.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+      return data.getData('text/plain');
+    });
+    assert.equal(copiedByEvent, copiedText(clipboardSnapshots, 'pasted'), 'the copy event\'s text');
+    // Ctrl+Shift+Y and the copy control put it on the clipboard.
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+    await pressKey(page, ['Control', 'Shift', 'KeyY']);
+    await page.waitForFunction(() => zanPage.state.copies === 2, { timeout: 10000, polling: 10 });
+    await settled(page);
+    await expectSnapshot(page, 'copied', clipboardSnapshots);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), copiedText(clipboardSnapshots, 'copied'),
+      'the clipboard after Ctrl+Shift+Y');
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+    await page.click('#copy');
+    await page.waitForFunction(() => zanPage.state.copies === 3, { timeout: 10000, polling: 10 });
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), copiedText(clipboardSnapshots, 'copied'),
+      'the clipboard after the copy control');
+    assert.equal(await page.evaluate(() => document.activeElement === document.getElementById('copy')), false,
+      'the keys go back to the calculator after the copy control');
+    await page.keyboard.type('Q');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zanPage.state.phase === 'ended', { timeout: 10000 });
+    await expectSnapshot(page, 'final', clipboardSnapshots);
+    assert.equal(await asksBeforeLeaving(page), false, 'the ended page asks before leaving');
+    assert.equal(await page.evaluate(() => history.length), historyLength, 'the history');
+    assert.deepEqual(left, [], 'the page was left');
+    console.log('clipboard: pasted, copied; Alt+Left kept; leaving a calculation asks first');
 
     // Starting again is a fresh run; a break there (Ctrl+C in an answer) ends it as on the desktop's
     // console: "*Break*", the key prompt, and the end once a key is pressed.
