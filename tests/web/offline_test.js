@@ -106,8 +106,9 @@ async function checkManifest(page, cdp, directory) {
 }
 
 // What a new build served on the same address looks like: index.html changed, and the worker
-// naming the new file's SHA-256 and a new cache, as the build writes it.
-function rebuild(directory, marker) {
+// naming the new file's SHA-256 and a new cache, as the build writes it; or, half copied, a new
+// worker still naming the old index.html's SHA-256.
+function rebuild(directory, marker, { halfCopied = false } = {}) {
   const index = path.join(directory, 'index.html');
   const html = fs.readFileSync(index, 'utf8').replace('<head>', `<head>\n<!-- ${marker} -->`);
   fs.writeFileSync(index, html);
@@ -115,7 +116,7 @@ function rebuild(directory, marker) {
   const build = sha256(marker).slice(0, 16);
   const worker = path.join(directory, kWorker);
   fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8')
-    .replace(old.build, build).replace(old.files['index.html'], sha256(html)));
+    .replace(old.build, build).replace(old.files['index.html'], halfCopied ? old.files['index.html'] : sha256(html)));
   return workerBuild(directory);
 }
 
@@ -171,6 +172,26 @@ async function main() {
     assert.deepEqual(await pageCaches(page), { [second.cache]: pageFiles.map((name) => `/${name}`) });
     console.log(`second build: ${second.cache} replaced ${first.cache}`);
 
+    // A build whose files are not those its worker names is not installed: the second build stays.
+    const broken = rebuild(served, 'a half-copied build', { halfCopied: true });
+    const state = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const settledWorker = new Promise((resolve) => {
+        registration.addEventListener('updatefound', () => {
+          const worker = registration.installing;
+          worker.addEventListener('statechange', () => {
+            if (worker.state === 'redundant' || worker.state === 'activated') resolve(worker.state);
+          });
+        });
+      });
+      await registration.update();
+      return settledWorker;
+    });
+    assert.equal(state, 'redundant', 'the half-copied build is refused');
+    assert.deepEqual(await pageCaches(page), { [second.cache]: pageFiles.map((name) => `/${name}`) });
+    assert.ok(!(await page.evaluate(async (name) => caches.has(name), broken.cache)));
+    console.log(`half-copied build: ${broken.cache} refused, ${second.cache} kept`);
+
     // Nothing but the page's own files was asked for.
     const ours = new Set(['/', ...fs.readdirSync(served).map((name) => `/${name}`)]);
     assert.deepEqual([...new Set(server.requests)].filter((wanted) => !ours.has(wanted)), []);
@@ -180,7 +201,9 @@ async function main() {
     server = null;
     await page.reload();
     assert.equal(await page.title(), 'ZAN Tank Calculator');
-    assert.ok((await page.content()).includes('<!-- the second build -->'), 'the reload is the new build');
+    const reloaded = await page.content();
+    assert.ok(reloaded.includes('<!-- the second build -->') && !reloaded.includes('half-copied'),
+      'the reload is the second build');
     await settled(page);
     await page.keyboard.type('x');
     for (const answer of kAnswers) {
