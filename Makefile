@@ -43,11 +43,11 @@ package: deps-package
 	cd build/run && cpack -G DEB
 
 # The page: the calculator compiled by Debian's Emscripten into build/web (index.html, zan.js,
-# zan.wasm), which any static web server can serve; the glyph table comes from the native
-# make_glyphs of build/run.
+# zan.wasm, the manifest, its icons and the service worker), which any static web server can serve;
+# the glyph table and the icons come from the native make_glyphs and make_icon of build/run.
 web: deps-web
 	cmake --preset run
-	cmake --build --preset run --target make_glyphs
+	cmake --build --preset run --target make_glyphs make_icon
 	cmake --preset web
 	cmake --build --preset web
 

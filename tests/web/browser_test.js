@@ -400,8 +400,10 @@ async function main() {
       'the last screen stays');
     console.log('break: "*Break*", the key prompt, then the end');
 
-    // Nothing but the page's own three files was asked for, and nothing failed.
-    assert.deepEqual([...new Set(server.requests)].sort(), ['/', '/zan.js', '/zan.wasm']);
+    // Nothing but the page's own files was asked for, and nothing failed.
+    const pageFiles = ['/', ...fs.readdirSync(pageDir).map((name) => `/${name}`)];
+    assert.deepEqual([...new Set(server.requests)].filter((wanted) => !pageFiles.includes(wanted)), []);
+    for (const wanted of ['/', '/zan.js', '/zan.wasm']) assert.ok(server.requests.includes(wanted), wanted);
     assert.deepEqual(failures, []);
     passed = true;
   } finally {
