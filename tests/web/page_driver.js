@@ -43,7 +43,12 @@ function servePage(directory) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
         requests,
-        close: () => new Promise((done) => server.close(done)),
+        // The browser's keep-alive connections would hold close() open for as long as it keeps them.
+        close: () =>
+          new Promise((done) => {
+            server.close(done);
+            server.closeAllConnections();
+          }),
       });
     });
   });
