@@ -1,5 +1,6 @@
 // The page around the calculator (bundled before the compiled code): the canvas and its scale, the
-// keydown events, the clipboard, the bell, downloads, the print view and the line under the canvas.
+// keydown events and the text a phone's keyboard commits, the key bar, the clipboard, the bell,
+// downloads, the print view, what a screen reader hears and the line under the canvas.
 // The host (web_host.cpp) calls zanPage; zanPage calls back only the stateless key table and paste.
 var zanPage = (function () {
   'use strict';
@@ -16,25 +17,93 @@ var zanPage = (function () {
   const context = canvas.getContext('2d', { alpha: false });
   const note = document.getElementById('note');
   const copyButton = document.getElementById('copy');
+  const scaleButton = document.getElementById('scale');
+  const input = document.getElementById('keys');
+  const keyBar = document.getElementById('keybar');
+  const spoken = document.getElementById('spoken');
   const keys = [];   // packed key-downs the calculator has not taken yet
   let wake = null;   // ends the calculator's wait for a key
   let audio = null;  // made at the first key: browsers play sound only after one
   let tone = null;
   let textToCopy = '';  // the screen's text as a copy gives it
   let pastIntro = false;  // a key has been taken: the intro is behind, a calculation under way
+  let composed = [];  // the characters of the composition under way, and whether each was typed
+  let shownRows = [];  // the screen's rows as last shown
+  let heardRows = [];  // the rows as a screen reader last heard them
+  let noteHideTimer = null;
   // What the page is doing, for the tests and benchmarks that drive it.
   const state = {
     phase: 'loading', waiting: false, status: null, firstWaitMs: null, beeps: 0, downloads: 0, prints: 0,
     copies: 0, guarded: false,
   };
 
-  // The largest whole scale of the raster, in the screen's own pixels, that fits above the note.
+  // The scale: 'whole' (the largest whole scale of device pixels that fits, as crisp as the screen
+  // allows) or 'fill' (the whole viewport, keeping 4:3), as the player last chose. Phones start at
+  // 'fill': one device pixel per pixel there is a picture too small to read.
+  function scaleChoice() {
+    let chosen = null;
+    try {
+      chosen = window.localStorage.getItem('zan.scale');
+    } catch (error) {
+      // Storage may be refused (private windows); the choice then lasts as long as the page.
+    }
+    if (chosen === 'fill' || chosen === 'whole') return chosen;
+    return window.matchMedia('(pointer: coarse)').matches ? 'fill' : 'whole';
+  }
+  let scaleMode = scaleChoice();
+
+  function chooseScale(mode) {
+    scaleMode = mode;
+    try {
+      window.localStorage.setItem('zan.scale', mode);
+    } catch (error) {
+      // As above: not remembered, still chosen.
+    }
+    fit();
+  }
+
+  // Sizes the canvas to the room the viewport leaves above the key bar, if there is one. The note
+  // costs no scale step: it sits in the margin where there is one, and over the picture elsewhere,
+  // where it goes once a key is pressed.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const room = window.innerHeight - note.offsetHeight - 8;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth, room * ratio / kHeight)));
-    canvas.style.width = (kWidth * scale / ratio) + 'px';
-    canvas.style.height = (kHeight * scale / ratio) + 'px';
+    const root = document.documentElement;
+    const bar = window.getComputedStyle(keyBar).display === 'none' ? 0 : keyBar.offsetHeight;
+    document.body.style.setProperty('--keybar-height', `${bar}px`);
+    const width = root.clientWidth;
+    const height = Math.max(0, root.clientHeight - bar);
+    document.getElementById('stage').style.bottom = `${bar}px`;
+    const whole = Math.floor(Math.min(width * ratio / kWidth, height * ratio / kHeight));
+    let cssScale;
+    if (scaleMode === 'fill' || whole < 1) {
+      cssScale = Math.min(width / kWidth, height / kHeight);
+    } else {
+      cssScale = whole / ratio;
+    }
+    // Below one device pixel a pixel, nearest neighbour drops whole rows of text: smooth instead.
+    canvas.classList.toggle('smooth', cssScale * ratio < 1);
+    canvas.style.width = `${kWidth * cssScale}px`;
+    canvas.style.height = `${kHeight * cssScale}px`;
+    const margin = (height - kHeight * cssScale) / 2;
+    note.classList.toggle('over', margin < note.offsetHeight);
+    scaleButton.textContent = scaleMode === 'fill' ? 'Whole pixels' : 'Fill the window';
+    scaleButton.setAttribute('aria-pressed', String(scaleMode === 'fill'));
+    showNote(false);
+  }
+
+  // Over the picture, the note shows until the first key, at the end, and for a moment when the
+  // pointer moves.
+  function showNote(moved) {
+    const over = note.classList.contains('over');
+    clearTimeout(noteHideTimer);
+    if (!over || !pastIntro || state.phase === 'ended') {
+      note.classList.remove('out');
+    } else if (moved) {
+      note.classList.remove('out');
+      noteHideTimer = setTimeout(() => note.classList.add('out'), 3000);
+    } else {
+      note.classList.add('out');
+    }
   }
 
   function toggleFullScreen() {
@@ -65,14 +134,24 @@ var zanPage = (function () {
   function translate(event) {
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
         (event.getModifierState && event.getModifierState('AltGraph') ? 8 : 0) | (event.metaKey ? 16 : 0);
-    const code = utf8OnHeap(event.code || '');
-    const key = utf8OnHeap(event.key || '');
+    return translateKey(event.code || '', event.key || '', modifiers);
+  }
+
+  function translateKey(codeText, keyText, modifiers) {
+    const code = utf8OnHeap(codeText);
+    const key = utf8OnHeap(keyText);
     try {
       return _zan_key_down(code, key, modifiers);
     } finally {
       _free(key);
       _free(code);
     }
+  }
+
+  // A key of the key bar, or one a phone keyboard edits with, as the physical key would give it.
+  function pressNamedKey(name) {
+    const packed = translateKey(name, name, 0);
+    if (packed & kEvent) queueKey(packed);
   }
 
   function queueKey(packed) {
@@ -102,9 +181,11 @@ var zanPage = (function () {
 
   function keyDown(event) {
     if (state.phase !== 'running') return;
-    // Enter or space on the focused copy control presses it, and is not typed.
-    if (event.target === copyButton && (event.key === 'Enter' || event.key === ' ')) return;
+    // Enter or space on a focused control of the page presses it, and is not typed.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     startAudio();
+    // A phone keyboard's key, or one that starts a composition: its text comes as input instead.
+    if (event.isComposing || event.keyCode === 229 || event.key === 'Unidentified') return;
     const packed = translate(event);
     if (packed & kKeep) event.preventDefault();
     if ((packed & kFullScreen) && !event.repeat) toggleFullScreen();
@@ -113,6 +194,125 @@ var zanPage = (function () {
     }
     if ((packed & kCopy) && !event.repeat) copyScreen();
     if (packed & kEvent) queueKey(packed);
+  }
+
+  // Text the keyboard puts into the input element rather than giving keys: a phone's keyboard,
+  // dictation, a dead key's accent, an input method. Committed text is typed as a paste is, a line
+  // end as Enter; what a composition shows is typed as it grows and taken back as it shrinks, so
+  // the answer on the screen follows it.
+  function retype(text) {
+    const now = [...text];
+    let kept = 0;
+    while (kept < composed.length && kept < now.length && composed[kept].character === now[kept]) ++kept;
+    // Only what was typed is taken back: a character the keyboard drops took no key.
+    for (const gone of composed.slice(kept).reverse()) if (gone.typed) pressNamedKey('Backspace');
+    composed = composed.slice(0, kept);
+    for (const character of now.slice(kept)) {
+      const before = keys.length;
+      pasteText(character);
+      composed.push({ character, typed: keys.length > before });
+    }
+  }
+
+  function beforeInput(event) {
+    if (state.phase !== 'running') return;
+    startAudio();
+    switch (event.inputType) {
+      case 'insertText':
+      case 'insertReplacementText':
+        event.preventDefault();
+        pasteText(event.data !== null ? event.data :
+          (event.dataTransfer ? event.dataTransfer.getData('text/plain') : ''));
+        break;
+      case 'insertLineBreak':
+      case 'insertParagraph':
+        event.preventDefault();
+        pressNamedKey('Enter');
+        break;
+      case 'deleteContentBackward':
+        if (!event.isComposing) {
+          event.preventDefault();
+          pressNamedKey('Backspace');
+        }
+        break;
+      case 'deleteContentForward':
+        if (!event.isComposing) {
+          event.preventDefault();
+          pressNamedKey('Delete');
+        }
+        break;
+      case 'insertFromPaste':
+      case 'insertFromDrop':
+        // The paste event types these.
+        event.preventDefault();
+        break;
+      default:
+        break;
+    }
+  }
+
+  function compositionUpdate(event) {
+    if (state.phase === 'running') retype(event.data || '');
+  }
+
+  function compositionEnd(event) {
+    if (state.phase === 'running') retype(event.data || '');
+    composed = [];
+    input.value = '';
+  }
+
+  // Whatever reached the element all the same (a keyboard that edits it directly) is not kept:
+  // an empty element is what the next composition starts from.
+  function inputDone(event) {
+    if (!event.isComposing && composed.length === 0) input.value = '';
+  }
+
+  function focusKeys() {
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+  }
+
+  // A tap on the picture brings up the phone's keyboard; on the key bar it presses the key and
+  // leaves the keyboard up.
+  function pointerDown(event) {
+    if (event.pointerType === 'touch' && !document.body.classList.contains('touch')) {
+      document.body.classList.add('touch');
+      fit();
+    }
+    const key = event.target.closest && event.target.closest('#keybar button');
+    if (key) {
+      event.preventDefault();
+      if (state.phase === 'running') {
+        startAudio();
+        pressNamedKey(key.dataset.code);
+      }
+      focusKeys();
+    } else if (event.target === canvas || event.target.id === 'stage') {
+      event.preventDefault();
+      if (state.phase === 'running') focusKeys();
+    }
+  }
+
+  // What a screen reader hears: on each settled screen, the rows that changed since it last heard
+  // them. A change of one row only, which was not blank, is an answer being typed: the keys typed
+  // are heard as they are typed, so the row is not read again at each.
+  function speak() {
+    const rows = shownRows;
+    const changed = [];
+    for (let row = 0; row < rows.length || row < heardRows.length; ++row) {
+      const now = (rows[row] || '').trim();
+      const before = (heardRows[row] || '').trim();
+      if (now !== before) changed.push({ now, before });
+    }
+    heardRows = rows;
+    if (changed.length === 0) return;
+    if (changed.length === 1 && changed[0].before !== '' && changed[0].now !== '') return;
+    const lines = changed.map((change) => change.now).filter((line) => line !== '');
+    if (lines.length === 0) return;
+    const entry = document.createElement('p');
+    entry.textContent = lines.join('\n');
+    spoken.appendChild(entry);
+    // The log keeps the latest screens only.
+    while (spoken.childElementCount > 20) spoken.firstElementChild.remove();
   }
 
   // The browser's own paste (its menu, a long press on a phone) and copy (its menu) where nothing
@@ -151,18 +351,42 @@ var zanPage = (function () {
     again.textContent = 'Start again';
     again.addEventListener('click', () => window.location.reload());
     // The last screen stays, and so does the way to copy it.
-    note.append(again, ' ', copyButton);
+    note.append(again, ' ', copyButton, ' ', scaleButton);
     fit();
     again.focus();
   }
 
+  // Every change of the room: the window, the phone turned, zoom (a new device pixel ratio), the
+  // page settling after load, the keyboard coming up.
   window.addEventListener('resize', fit);
+  window.addEventListener('orientationchange', fit);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+  if (window.ResizeObserver) new ResizeObserver(() => fit()).observe(document.documentElement);
+  (function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => {
+      query.removeEventListener('change', changed);
+      fit();
+      watchRatio();
+    };
+    query.addEventListener('change', changed);
+  })();
   document.addEventListener('paste', pasted);
   document.addEventListener('copy', copied);
+  document.addEventListener('pointerdown', pointerDown);
+  document.addEventListener('pointermove', (event) => { if (event.pointerType === 'mouse') showNote(true); });
+  input.addEventListener('beforeinput', beforeInput);
+  input.addEventListener('compositionupdate', compositionUpdate);
+  input.addEventListener('compositionend', compositionEnd);
+  input.addEventListener('input', inputDone);
+  // The controls hand the keys back to the calculator once pressed.
   copyButton.addEventListener('click', () => {
     copyScreen();
-    // The keys go on to the calculator, not to the button.
-    if (state.phase === 'running') copyButton.blur();
+    if (state.phase === 'running') focusKeys();
+  });
+  scaleButton.addEventListener('click', () => {
+    chooseScale(scaleMode === 'fill' ? 'whole' : 'fill');
+    if (state.phase === 'running') focusKeys();
   });
   fit();
 
@@ -175,6 +399,7 @@ var zanPage = (function () {
     start() {
       state.phase = 'running';
       document.addEventListener('keydown', keyDown);
+      focusKeys();
     },
     present(pixels, firstRow, rowCount) {
       const start = pixels + firstRow * kWidth * 4;
@@ -185,6 +410,7 @@ var zanPage = (function () {
       // The canvas's fallback content: the screen's text for whoever cannot see the pixels.
       canvas.textContent = text;
       textToCopy = toCopy;
+      shownRows = text.split('\n');
     },
     queueKey,
     takeKey() {
@@ -192,12 +418,14 @@ var zanPage = (function () {
       if (!pastIntro) {
         pastIntro = true;
         guard(true);
+        showNote(false);
       }
       return keys.shift();
     },
     keyArrived() {
       if (state.firstWaitMs === null) state.firstWaitMs = performance.now();
       if (keys.length > 0) return Promise.resolve();
+      speak();
       state.waiting = true;
       return new Promise((resolve) => {
         wake = () => {
@@ -228,6 +456,8 @@ var zanPage = (function () {
       const url = URL.createObjectURL(blob);
       const link = document.createElement('a');
       link.href = url;
+      // The browser names the file as it must: Chromium turns a leading blank or tilde into "_", and
+      // so does its save dialog, so no page can offer such a name exactly.
       link.download = name;
       document.body.appendChild(link);
       link.click();
@@ -259,6 +489,7 @@ var zanPage = (function () {
       // The keys belong to the calculator's page again, not to the print view.
       frame.blur();
       window.focus();
+      focusKeys();
     },
     ended(status) {
       state.phase = 'ended';

@@ -13,6 +13,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { servePage, launchChromium, settled } = require('./page_driver');
+const { pixelsDiffering, screenText, trimmedText } = require('./page_checks');
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
 if (!pageDir || !headless) {
@@ -49,28 +50,6 @@ function pageCaches(page) {
 function waitForCaches(page, names, timeoutMs = 10000) {
   return page.waitForFunction(async (wanted) => JSON.stringify(await caches.keys()) === JSON.stringify(wanted),
     { timeout: timeoutMs, polling: 50 }, names);
-}
-
-// The canvas against a palette PNG of zan-headless, decoded by the browser without colour
-// management: the number of pixels that differ.
-function pixelsDiffering(page, png) {
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const canvas = document.getElementById('screen');
-    if (bitmap.width !== canvas.width || bitmap.height !== canvas.height) return -1;
-    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
-    scratch.drawImage(bitmap, 0, 0);
-    const expected = scratch.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let differing = 0;
-    for (let i = 0; i < expected.length; i += 4) {
-      if (expected[i] !== shown[i] || expected[i + 1] !== shown[i + 1] || expected[i + 2] !== shown[i + 2] ||
-          shown[i + 3] !== 255) ++differing;
-    }
-    return differing;
-  }, png.toString('base64'));
 }
 
 // A PNG's width and height, or null for anything else.
@@ -213,9 +192,8 @@ async function main() {
     await settled(page);
     assert.equal(await pixelsDiffering(page, fs.readFileSync(path.join(snapshots, 'results.png'))), 0,
       'the results screen offline differs from zan-headless\'s snapshot');
-    const trimmed = (text) => text.split('\n').map((line) => line.replace(/ +$/, '')).join('\n').replace(/\n+$/, '');
-    assert.equal(trimmed(await page.evaluate(() => document.getElementById('screen').textContent)),
-      trimmed(fs.readFileSync(path.join(snapshots, 'results.txt'), 'utf8')), 'the results screen\'s text offline');
+    assert.equal(trimmedText(await screenText(page)),
+      trimmedText(fs.readFileSync(path.join(snapshots, 'results.txt'), 'utf8')), 'the results screen\'s text offline');
     console.log('offline: reloaded, and the results screen is zan-headless\'s, pixel for pixel');
 
     assert.deepEqual(failures, []);
