@@ -84,6 +84,12 @@ var zanPage = (function () {
     canvas.classList.toggle('smooth', cssScale * ratio < 1);
     canvas.style.width = `${kWidth * cssScale}px`;
     canvas.style.height = `${kHeight * cssScale}px`;
+    // The keys' element lies over the picture, unseen: a tap there brings up the phone's keyboard,
+    // and a long press offers to paste.
+    Object.assign(input.style, {
+      left: `${(width - kWidth * cssScale) / 2}px`, top: `${(height - kHeight * cssScale) / 2}px`,
+      width: `${kWidth * cssScale}px`, height: `${kHeight * cssScale}px`,
+    });
     const margin = (height - kHeight * cssScale) / 2;
     note.classList.toggle('over', margin < note.offsetHeight);
     scaleButton.textContent = scaleMode === 'fill' ? 'Whole pixels' : 'Fill the window';
@@ -271,8 +277,7 @@ var zanPage = (function () {
     if (document.activeElement !== input) input.focus({ preventScroll: true });
   }
 
-  // A tap on the picture brings up the phone's keyboard; on the key bar it presses the key and
-  // leaves the keyboard up.
+  // A press of the key bar presses the key and leaves the phone's keyboard up.
   function pointerDown(event) {
     if (event.pointerType === 'touch' && !document.body.classList.contains('touch')) {
       document.body.classList.add('touch');
@@ -286,9 +291,10 @@ var zanPage = (function () {
         pressNamedKey(key.dataset.code);
       }
       focusKeys();
-    } else if (event.target === canvas || event.target.id === 'stage') {
+    } else if (event.target.id === 'stage' && state.phase === 'running') {
+      // Beside the picture the keys stay the calculator's.
       event.preventDefault();
-      if (state.phase === 'running') focusKeys();
+      focusKeys();
     }
   }
 

@@ -175,9 +175,11 @@ async function main() {
     const ours = new Set(['/', ...fs.readdirSync(served).map((name) => `/${name}`)]);
     assert.deepEqual([...new Set(server.requests)].filter((wanted) => !ours.has(wanted)), []);
 
-    // The server gone: a reload is the second build, and a calculation runs to its results.
+    // The server gone and the network off: a reload is the second build, and a calculation runs
+    // to its results.
     await server.close();
     server = null;
+    await page.setOfflineMode(true);
     await page.reload();
     assert.equal(await page.title(), 'ZAN Tank Calculator');
     const reloaded = await page.content();
