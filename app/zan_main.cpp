@@ -35,7 +35,8 @@ constexpr const char* kUsage =
     "  -w, --window        run in a window only, never in the terminal\n"
     "  -g, --graphics=MODE how the terminal shows the screen: auto (the default: what the terminal\n"
     "                      answers it can do), kitty, sixel, cells (characters and block shapes in\n"
-    "                      colour) or text (characters only)\n"
+    "                      colour), text (characters only) or lines (each screen's text as lines,\n"
+    "                      no escape sequences: for dumb terminals and screen readers)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -101,15 +102,13 @@ CommandLine parse(int argc, char** argv) {
         break;
       case 'g': {
         using zan::platform::term::Graphics;
-        static constexpr std::pair<std::string_view, Graphics> kModes[] = {{"auto", Graphics::Auto},
-                                                                           {"kitty", Graphics::Kitty},
-                                                                           {"sixel", Graphics::Sixel},
-                                                                           {"cells", Graphics::Cells},
-                                                                           {"text", Graphics::Text}};
+        static constexpr std::pair<std::string_view, Graphics> kModes[] = {
+            {"auto", Graphics::Auto},   {"kitty", Graphics::Kitty}, {"sixel", Graphics::Sixel},
+            {"cells", Graphics::Cells}, {"text", Graphics::Text},   {"lines", Graphics::Lines}};
         const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
                                         [](const auto& entry) { return entry.first == optarg; });
         if (mode == std::end(kModes)) {
-          std::fprintf(stderr, "zan: invalid graphics mode '%s' (auto, kitty, sixel, cells or text)\n",
+          std::fprintf(stderr, "zan: invalid graphics mode '%s' (auto, kitty, sixel, cells, text or lines)\n",
                        optarg);
           line.exitStatus = usageError();
           return line;

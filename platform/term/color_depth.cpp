@@ -1,4 +1,4 @@
-// The terminfo lookup, alone in its file: term.h defines macros with everyday names.
+// The terminfo lookups, alone in their file: term.h defines macros with everyday names.
 #include "platform/term/color_depth.h"
 
 #include <term.h>
@@ -26,6 +26,21 @@ ColorDepth colorDepthFromEnvironment() {
   if (colors >= 0x1000000) return ColorDepth::Direct;
   if (colors >= 256) return ColorDepth::Indexed256;
   return ColorDepth::Ansi16;
+}
+
+bool plainTerminalFromEnvironment() {
+  const char* name = std::getenv("TERM");
+  return name == nullptr || *name == '\0' || std::strcmp(name, "dumb") == 0;
+}
+
+bool terminfoPlacesCursor() {
+  int failure = 0;
+  if (setupterm(nullptr, -1, &failure) != 0) return false;
+  char capability[] = "cup";
+  const char* cup = tigetstr(capability);
+  const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return places;
 }
 
 }  // namespace zan::platform::term

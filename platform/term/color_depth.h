@@ -1,4 +1,5 @@
-// How many colours the terminal takes, as its environment and terminfo entry say.
+// How many colours the terminal takes, and whether it can place the cursor at all, as its
+// environment and terminfo entry say.
 #pragma once
 
 #include "platform/term/terminal_colors.h"
@@ -9,5 +10,11 @@ namespace zan::platform::term {
 /// COLORTERM is "truecolor" or "24bit" (or terminfo says so), the 256-colour set where terminfo
 /// gives 256 colours or more, else the 16 ANSI colours.
 ColorDepth colorDepthFromEnvironment();
+
+/// Whether TERM says the terminal knows no escape sequences: it is unset, empty or "dumb".
+bool plainTerminalFromEnvironment();
+
+/// Whether the terminfo entry of TERM has cursor addressing (false where there is no entry).
+bool terminfoPlacesCursor();
 
 }  // namespace zan::platform::term

@@ -1,11 +1,12 @@
-// The four ways of drawing behind one interface: character cells (in colour or as text only), sixel
-// images and kitty graphics.
+// The five ways of drawing behind one interface: character cells (in colour or as text only), sixel
+// images, kitty graphics and plain lines.
 #include "platform/term/screen_painter.h"
 
 #include "platform/glyphs.h"
 #include "platform/term/cell_screen.h"
 #include "platform/term/control_sequences.h"
 #include "platform/term/kitty_graphics.h"
+#include "platform/term/line_screen.h"
 #include "platform/term/sixel.h"
 #include "platform/term/terminal_answers.h"
 #include "platform/term/terminal_host.h"
@@ -29,6 +30,19 @@ class CellPainter final : public ScreenPainter {
 
  private:
   CellScreen screen_;
+};
+
+// Lines need no size: they are written one after another, whatever the terminal's width.
+class LinePainter final : public ScreenPainter {
+ public:
+  int columnsNeeded() const override { return 0; }
+  int rowsNeeded() const override { return 0; }
+  void reset(int, int) override { screen_.redraw(); }
+  std::string paint(const Frame& frame, int, int) override { return screen_.show(frame); }
+  std::string settle() override { return screen_.settle(); }
+
+ private:
+  LineScreen screen_;
 };
 
 int cellsFor(int pixels, int cellPx) {
@@ -79,6 +93,8 @@ std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth, 
       return std::make_unique<ImagePainter<SixelScreen>>(SixelScreen(cell), cell, 1, std::string_view());
     case Graphics::Text:
       return std::make_unique<CellPainter>(CellMode::Text, depth, shapes);
+    case Graphics::Lines:
+      return std::make_unique<LinePainter>();
     case Graphics::Auto:
     case Graphics::Cells:
       break;

@@ -32,6 +32,9 @@ constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[2J\x1b[?1049l";
 
 constexpr std::chrono::milliseconds kProbeTimeout{1000};
 
+// Leaving the lines: the answer's line ended, so the shell's prompt starts a line of its own.
+constexpr std::string_view kLeaveLines = "\r\n";
+
 // Asks the terminal what it can do; the keys typed meanwhile go to `keys`.
 TerminalAnswers probe(TerminalMode& mode, KeyDecoder& decoder, std::vector<KeyEvent>& keys) {
   TerminalAnswers answers;
@@ -76,10 +79,34 @@ std::string leaveSequence(bool kittyKeys, bool linuxConsole) {
 }  // namespace
 
 TerminalHost::TerminalHost(const posix::TerminationRequests* termination, TerminalOptions options)
-    : ScreenHost(termination), mode_(std::string("\x1b[?1049h\x1b[?25l"), std::string(kLeaveScreen)) {
+    : ScreenHost(termination),
+      lines_(options.graphics == Graphics::Lines ||
+             (options.graphics == Graphics::Auto && plainTerminalFromEnvironment())),
+      mode_(lines_ ? std::string() : std::string("\x1b[?1049h\x1b[?25l"),
+            std::string(lines_ ? kLeaveLines : kLeaveScreen), lines_) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead_.reset(ends[0]);
+    wakeWrite_.reset(ends[1]);
+  }
+  if (lines_) {
+    // Nothing to ask a terminal that knows no questions.
+    graphics_ = Graphics::Lines;
+    painter_ = makePainter(graphics_, ColorDepth::Ansi16, BlockShapes::HalfBlocks, TerminalGeometry{});
+    return;
+  }
   std::vector<KeyEvent> typed;
   const TerminalAnswers answers = probe(mode_, decoder_, typed);
   for (const KeyEvent& event : typed) queueKey(event);
+  if (options.graphics == Graphics::Auto && !answers.deviceAttributes && !terminfoPlacesCursor()) {
+    // Silent, and no way to place the cursor: lines, and no more escape sequences.
+    mode_.write(kLeaveScreen);
+    mode_.makePlain(std::string(kLeaveLines));
+    lines_ = true;
+    graphics_ = Graphics::Lines;
+    painter_ = makePainter(graphics_, ColorDepth::Ansi16, BlockShapes::HalfBlocks, TerminalGeometry{});
+    return;
+  }
   const bool linuxConsole = linuxConsoleFromEnvironment();
   mode_.setEnter(enterSequence(answers.kittyKeyboard));
   mode_.setLeave(leaveSequence(answers.kittyKeyboard, linuxConsole));
@@ -98,11 +125,6 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
   // The console's font has code page 437's characters, not the sextants.
   painter_ = makePainter(graphics_, colorDepthFromEnvironment(),
                          linuxConsole ? BlockShapes::HalfBlocks : BlockShapes::Sextants, geometry);
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_.reset(ends[0]);
-    wakeWrite_.reset(ends[1]);
-  }
 }
 
 TerminalHost::~TerminalHost() = default;
@@ -112,6 +134,12 @@ bool TerminalHost::fits() const {
 }
 
 void TerminalHost::drawWhole() {
+  if (lines_) {
+    // Lines are never cleared: what was written stays written, and the answer's line is redrawn.
+    painter_->reset(0, 0);
+    if (frame_.pixels != nullptr) mode_.write(painter_->paint(frame_, 0, kRasterHeight - 1));
+    return;
+  }
   if (!fits()) {
     // Quirk-free plain text: the terminal is too small for the screen, so say so and wait.
     char request[160];
@@ -160,6 +188,8 @@ void TerminalHost::readInput() {
 }
 
 void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
+  // The screen is complete once the calculator waits: the lines written now are all of it.
+  if (const std::string settled = painter_->settle(); !settled.empty()) mode_.write(settled);
   // While the terminal is too small the keys wait in it: nothing typed then is lost or acted on.
   const bool reading = fits();
   const posix::TerminationRequests* requests = termination();

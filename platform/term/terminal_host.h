@@ -24,6 +24,7 @@ enum class Graphics {
   Sixel,  ///< sixel images: the raster with the sixel palette's nearest levels
   Cells,  ///< characters where a cell is a glyph, block shapes elsewhere, in colour
   Text,   ///< characters only, no backdrop and no colours
+  Lines,  ///< each screen's rows as lines, no cursor addressing and no escape sequences at all
 };
 
 /// The choices of the command line.
@@ -66,6 +67,9 @@ class TerminalHost final : public posix::ScreenHost {
   void drawWhole();
   bool fits() const;
 
+  // Chosen before the terminal is taken: a terminal that cannot place the cursor gets no escape
+  // sequence at all.
+  bool lines_ = false;
   TerminalMode mode_;
   Graphics graphics_ = Graphics::Cells;
   std::unique_ptr<ScreenPainter> painter_;

@@ -160,7 +160,7 @@ termios rawFrom(const termios& saved) {
 
 }  // namespace
 
-TerminalMode::TerminalMode(std::string enter, std::string leave)
+TerminalMode::TerminalMode(std::string enter, std::string leave, bool plain)
     : tty_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
   if (!tty_)
     throw TerminalUnavailable(std::string("no terminal to run in (/dev/tty: ") + std::strerror(errno) + ")");
@@ -180,7 +180,11 @@ TerminalMode::TerminalMode(std::string enter, std::string leave)
   shared.redraw = 0;
   shared.away = 0;
   store(shared.enter, shared.enterLength, enter);
-  setLeave(std::move(leave));
+  if (plain) {
+    store(shared.leave, shared.leaveLength, leave);
+  } else {
+    setLeave(std::move(leave));
+  }
   if (::tcsetattr(tty_.get(), TCSADRAIN, &shared.raw) != 0) {
     const int failure = errno;
     ::close(redraw[0]);
@@ -230,6 +234,12 @@ void TerminalMode::setEnter(std::string enter) {
 void TerminalMode::setLeave(std::string leave) {
   const HeldSignals held;
   leave += kAlwaysLeave;
+  store(shared.leave, shared.leaveLength, leave);
+}
+
+void TerminalMode::makePlain(std::string leave) {
+  const HeldSignals held;
+  store(shared.enter, shared.enterLength, std::string());
   store(shared.leave, shared.leaveLength, leave);
 }
 

@@ -30,7 +30,8 @@ class TerminalMode {
   /// Opens /dev/tty, enters raw mode and writes `enter`; `leave` is written (with the cursor shown
   /// and the attributes reset) whenever the terminal is given back. Throws TerminalUnavailable when
   /// there is no controlling terminal or it cannot be set.
-  TerminalMode(std::string enter, std::string leave);
+  /// A `plain` terminal (one that knows no escape sequences) gets only `enter` and `leave`.
+  TerminalMode(std::string enter, std::string leave, bool plain = false);
   /// Gives the terminal back: `leave`, then the settings it had.
   ~TerminalMode();
   TerminalMode(const TerminalMode&) = delete;
@@ -47,6 +48,8 @@ class TerminalMode {
   void setEnter(std::string enter);
   /// Replaces the sequence written on leaving.
   void setLeave(std::string leave);
+  /// From now on the terminal is plain: nothing is written on entering, and only `leave` on leaving.
+  void makePlain(std::string leave);
   /// Writes every byte to the terminal; false when it refuses them (it has hung up). Stops and
   /// resizes are held back meanwhile, so a sequence is never cut in two by the terminal's return.
   bool write(std::string_view bytes);
