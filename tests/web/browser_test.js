@@ -12,7 +12,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { servePage, launchChromium, settled } = require('./page_driver');
+const { servePage, launchChromium, settled, finishRun } = require('./page_driver');
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
 if (!pageDir || !headless) {
@@ -407,13 +407,9 @@ async function main() {
     assert.deepEqual(failures, []);
     passed = true;
   } finally {
-    if (browser) await browser.close();
-    if (server) await server.close();
     // A failure's snapshots and downloads stay to be looked at.
-    if (passed) fs.rmSync(work, { recursive: true, force: true });
-    else console.error(`The test failed; its files are kept in ${work}`);
+    await finishRun({ what: 'browser test', started, passed, work, browser, server });
   }
-  console.log(`browser test passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {

@@ -1,5 +1,6 @@
-// What the browser test and the page benchmark share: the page served over loopback HTTP, Debian's
-// Chromium started headless through puppeteer-core, and the page's own state read back.
+// What the page tests and the page benchmark share: the page served over loopback HTTP, Debian's
+// Chromium started headless through puppeteer-core, the page's own state read back, and the end of
+// a run.
 'use strict';
 
 const fs = require('fs');
@@ -77,4 +78,20 @@ function settled(page, timeoutMs = 10000) {
   });
 }
 
-module.exports = { servePage, launchChromium, settled };
+// The end of every page test: the browser and the server closed, the work directory removed when
+// the run passed or kept and named to be looked at, and the time a pass took.
+async function finishRun({ what, started, passed, work, browser, server }) {
+  try {
+    if (browser) await browser.close();
+  } finally {
+    if (server) await server.close();
+    if (passed) {
+      fs.rmSync(work, { recursive: true, force: true });
+      console.log(`${what} passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+    } else {
+      console.error(`The ${what} failed; its files are kept in ${work}`);
+    }
+  }
+}
+
+module.exports = { servePage, launchChromium, settled, finishRun };

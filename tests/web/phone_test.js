@@ -14,7 +14,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
-const { servePage, launchChromium, settled } = require('./page_driver');
+const { servePage, launchChromium, settled, finishRun } = require('./page_driver');
 const { pixelsDiffering, screenText, trimmedText } = require('./page_checks');
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
@@ -255,12 +255,8 @@ async function main() {
     await sizes(browser, server);
     passed = true;
   } finally {
-    if (browser) await browser.close();
-    if (server) await server.close();
-    if (passed) fs.rmSync(work, { recursive: true, force: true });
-    else console.error(`The test failed; its files are kept in ${work}`);
+    await finishRun({ what: 'phone test', started, passed, work, browser, server });
   }
-  console.log(`phone test passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {
