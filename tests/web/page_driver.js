@@ -1,6 +1,6 @@
 // What the page tests and the page benchmark share: the page served over loopback HTTP, Debian's
-// Chromium started headless through puppeteer-core, the page's own state read back, and the end of
-// a run.
+// Chromium or Firefox started headless through puppeteer-core, the page's own state read back, and
+// the end of a run.
 'use strict';
 
 const fs = require('fs');
@@ -69,6 +69,84 @@ function launchChromium(runtimeDirectory) {
   });
 }
 
+// Firefox ESR, headless, over WebDriver BiDi. Its profile, its home (where it makes a download
+// folder and the desktop's list of recent files) and its temporary files are in `workDirectory`
+// (the caller's to remove); as root it needs no switch. Prefs stand in for the person at the
+// dialogs: the clipboard is read without the paste prompt, and a print goes without the print
+// dialog, which would hold the page, to printout(workDirectory).
+function launchFirefox(workDirectory) {
+  const home = path.join(workDirectory, 'firefox-home');
+  const temporary = path.join(home, 'tmp');
+  fs.mkdirSync(temporary, { recursive: true });
+  const printer = 'Mozilla_Save_to_PDF';
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.ZAN_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    userDataDir: path.join(home, 'profile'),
+    extraPrefsFirefox: {
+      'dom.events.testing.asyncClipboard': true,
+      'media.volume_scale': '0.0',
+      'print.always_print_silent': true,
+      'print.show_print_progress': false,
+      print_printer: printer.replaceAll('_', ' '),
+      [`print.printer_${printer}.print_to_file`]: true,
+      [`print.printer_${printer}.print_to_filename`]: printout(workDirectory),
+    },
+    env: { ...process.env, HOME: home, TMPDIR: temporary, PULSE_RUNTIME_PATH: path.join(workDirectory, 'pulse') },
+  });
+}
+
+// Where the browser puts what the page prints, as a PDF; null where it prints nothing (headless
+// Chromium).
+function printout(workDirectory) {
+  return browserName === 'firefox' ? path.join(workDirectory, 'printed.pdf') : null;
+}
+
+// The browser ZAN_BROWSER names: "chromium", the default, or "firefox".
+const browserName = process.env.ZAN_BROWSER || 'chromium';
+
+function launchBrowser(workDirectory) {
+  if (browserName === 'firefox') return launchFirefox(workDirectory);
+  if (browserName === 'chromium') return launchChromium(workDirectory);
+  throw new Error(`ZAN_BROWSER=${browserName}: the page tests drive chromium or firefox`);
+}
+
+// Lets `browser` save downloads into `directory` without asking. Resolves to a function that
+// resolves, once the next download has completed, to { name, file }: the name the page gave it
+// and where the browser wrote it.
+async function allowDownloads(browser, directory) {
+  let done = null;
+  const completed = new Promise((resolve) => { done = resolve; });
+  let suggested = null;
+  if (browserName === 'firefox') {
+    // WebDriver BiDi's own download commands and events, which puppeteer-core does not wrap.
+    const bidi = browser.connection;
+    bidi.on('browsingContext.downloadWillBegin', (event) => { suggested = event.suggestedFilename; });
+    bidi.on('browsingContext.downloadEnd', (event) => {
+      if (event.status === 'complete') done({ name: suggested, file: event.filepath });
+    });
+    await bidi.send('session.subscribe', { events: ['browsingContext.downloadWillBegin', 'browsingContext.downloadEnd'] });
+    await bidi.send('browser.setDownloadBehavior', { downloadBehavior: { type: 'allowed', destinationFolder: directory } });
+  } else {
+    const cdp = await browser.target().createCDPSession();
+    cdp.on('Browser.downloadWillBegin', (event) => { suggested = event.suggestedFilename; });
+    cdp.on('Browser.downloadProgress', (event) => {
+      if (event.state === 'completed') done({ name: suggested, file: event.filePath });
+    });
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: directory, eventsEnabled: true });
+  }
+  return () => completed;
+}
+
+// Lets the page at `origin` read and write the clipboard through navigator.clipboard. Firefox
+// writes there without a permission and reads through the pref launchFirefox sets.
+async function allowClipboard(browser, origin) {
+  if (browserName === 'firefox') return;
+  await browser.defaultBrowserContext().overridePermissions(origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+}
+
 // Waits until the calculator waits for a key with none typed ahead, so what the page shows is
 // settled (the moment zan-headless takes its snapshots).
 function settled(page, timeoutMs = 10000) {
@@ -94,4 +172,6 @@ async function finishRun({ what, started, passed, work, browser, server }) {
   }
 }
 
-module.exports = { servePage, launchChromium, settled, finishRun };
+module.exports = {
+  servePage, browserName, launchChromium, launchBrowser, allowDownloads, allowClipboard, printout, settled, finishRun,
+};
