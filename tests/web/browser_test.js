@@ -1,7 +1,8 @@
 // The page in a real browser: Debian's Chromium, or Firefox ESR with ZAN_BROWSER=firefox, headless,
-// types a whole calculation with real key events, and what it shows and hands out must be what zan-headless shows and writes for the same
-// keys: the canvas pixel for pixel, the downloaded file byte for byte, the print view's 26 lines.
-// A second calculation is pasted, its results copied, and the page is kept from being left.
+// types a whole calculation with real key events, and what it shows and hands out must be what
+// zan-headless shows and writes for the same keys: the canvas pixel for pixel, the downloaded file
+// byte for byte, the print view's 26 lines (and in Firefox the printout's). A second calculation is
+// pasted, its results copied, and the page is kept from being left.
 //
 //   node tests/web/browser_test.js PAGE_DIR ZAN_HEADLESS
 'use strict';

@@ -14,6 +14,9 @@ try {
   throw new Error(`puppeteer-core is not installed in ${__dirname}: run make deps-test (${error.message})`);
 }
 
+// The browser the page tests drive, as ZAN_BROWSER names it: "chromium", the default, or "firefox".
+const browserName = process.env.ZAN_BROWSER || 'chromium';
+
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
 // Serves the files of `directory` (and nothing above it) on 127.0.0.1 at a free port. Resolves to
@@ -71,9 +74,9 @@ function launchChromium(runtimeDirectory) {
 
 // Firefox ESR, headless, over WebDriver BiDi. Its profile, its home (where it makes a download
 // folder and the desktop's list of recent files) and its temporary files are in `workDirectory`
-// (the caller's to remove); as root it needs no switch. Prefs stand in for the person at the
-// dialogs: the clipboard is read without the paste prompt, and a print goes without the print
-// dialog, which would hold the page, to printout(workDirectory).
+// (the caller's to remove); as root it needs no switch. Prefs mute it and stand in for the person
+// at the dialogs: the clipboard is read without the paste prompt, and a print goes without the
+// print dialog, which would hold the page, to printout(workDirectory).
 function launchFirefox(workDirectory) {
   const home = path.join(workDirectory, 'firefox-home');
   const temporary = path.join(home, 'tmp');
@@ -103,9 +106,6 @@ function printout(workDirectory) {
   return browserName === 'firefox' ? path.join(workDirectory, 'printed.pdf') : null;
 }
 
-// The browser ZAN_BROWSER names: "chromium", the default, or "firefox".
-const browserName = process.env.ZAN_BROWSER || 'chromium';
-
 function launchBrowser(workDirectory) {
   if (browserName === 'firefox') return launchFirefox(workDirectory);
   if (browserName === 'chromium') return launchChromium(workDirectory);
@@ -120,8 +120,10 @@ async function allowDownloads(browser, directory) {
   const completed = new Promise((resolve) => { done = resolve; });
   let suggested = null;
   if (browserName === 'firefox') {
-    // WebDriver BiDi's own download commands and events, which puppeteer-core does not wrap.
+    // WebDriver BiDi's own download commands and events, which puppeteer-core does not wrap: its
+    // browser's connection.
     const bidi = browser.connection;
+    if (!bidi || typeof bidi.send !== 'function') throw new Error('puppeteer-core gives no WebDriver BiDi connection');
     bidi.on('browsingContext.downloadWillBegin', (event) => { suggested = event.suggestedFilename; });
     bidi.on('browsingContext.downloadEnd', (event) => {
       if (event.status === 'complete') done({ name: suggested, file: event.filepath });
