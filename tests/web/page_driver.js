@@ -128,8 +128,10 @@ async function allowDownloads(browser, directory) {
     bidi.on('browsingContext.downloadEnd', (event) => {
       if (event.status === 'complete') done({ name: suggested, file: event.filepath });
     });
-    await bidi.send('session.subscribe', { events: ['browsingContext.downloadWillBegin', 'browsingContext.downloadEnd'] });
-    await bidi.send('browser.setDownloadBehavior', { downloadBehavior: { type: 'allowed', destinationFolder: directory } });
+    await bidi.send('session.subscribe',
+      { events: ['browsingContext.downloadWillBegin', 'browsingContext.downloadEnd'] });
+    await bidi.send('browser.setDownloadBehavior',
+      { downloadBehavior: { type: 'allowed', destinationFolder: directory } });
   } else {
     const cdp = await browser.target().createCDPSession();
     cdp.on('Browser.downloadWillBegin', (event) => { suggested = event.suggestedFilename; });
