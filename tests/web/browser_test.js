@@ -4,7 +4,7 @@
 // byte for byte, the print view's 26 lines (and in Firefox the printout's). A second calculation is
 // pasted, its results copied, and the page is kept from being left.
 //
-//   node tests/web/browser_test.js PAGE_DIR ZAN_HEADLESS
+//   [ZAN_BROWSER=firefox] node tests/web/browser_test.js PAGE_DIR ZAN_HEADLESS
 'use strict';
 
 const assert = require('assert/strict');
@@ -19,7 +19,7 @@ const {
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
 if (!pageDir || !headless) {
-  console.error('usage: node browser_test.js PAGE_DIR ZAN_HEADLESS');
+  console.error('usage: [ZAN_BROWSER=chromium|firefox] node browser_test.js PAGE_DIR ZAN_HEADLESS');
   process.exit(2);
 }
 
