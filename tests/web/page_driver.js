@@ -72,17 +72,20 @@ function launchChromium(runtimeDirectory) {
   });
 }
 
+// The browsers launchFirefox started, which speak WebDriver BiDi and no CDP.
+const firefoxes = new WeakSet();
+
 // Firefox ESR, headless, over WebDriver BiDi. Its profile, its home (where it makes a download
 // folder and the desktop's list of recent files) and its temporary files are in `workDirectory`
 // (the caller's to remove); as root it needs no switch. Prefs mute it and stand in for the person
 // at the dialogs: the clipboard is read without the paste prompt, and a print goes without the
 // print dialog, which would hold the page, to printout(workDirectory).
-function launchFirefox(workDirectory) {
+async function launchFirefox(workDirectory) {
   const home = path.join(workDirectory, 'firefox-home');
   const temporary = path.join(home, 'tmp');
   fs.mkdirSync(temporary, { recursive: true });
   const printer = 'Mozilla_Save_to_PDF';
-  return puppeteer.launch({
+  const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: process.env.ZAN_FIREFOX || '/usr/bin/firefox-esr',
     headless: true,
@@ -98,6 +101,8 @@ function launchFirefox(workDirectory) {
     },
     env: { ...process.env, HOME: home, TMPDIR: temporary, PULSE_RUNTIME_PATH: path.join(workDirectory, 'pulse') },
   });
+  firefoxes.add(browser);
+  return browser;
 }
 
 // Where the browser puts what the page prints, as a PDF; null where it prints nothing (headless
@@ -119,7 +124,7 @@ async function allowDownloads(browser, directory) {
   let done = null;
   const completed = new Promise((resolve) => { done = resolve; });
   let suggested = null;
-  if (browserName === 'firefox') {
+  if (firefoxes.has(browser)) {
     // WebDriver BiDi's own download commands and events, which puppeteer-core does not wrap: its
     // browser's connection.
     const bidi = browser.connection;
@@ -146,7 +151,7 @@ async function allowDownloads(browser, directory) {
 // Lets the page at `origin` read and write the clipboard through navigator.clipboard. Firefox
 // writes there without a permission and reads through the pref launchFirefox sets.
 async function allowClipboard(browser, origin) {
-  if (browserName === 'firefox') return;
+  if (firefoxes.has(browser)) return;
   await browser.defaultBrowserContext().overridePermissions(origin,
     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
 }
