@@ -2,7 +2,7 @@
 # (warnings as errors, then again under AddressSanitizer and UndefinedBehaviorSanitizer).
 
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev libx11-dev unifont libpng-dev libncurses-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) time libgtest-dev libgmock-dev clang-format xvfb xdotool xclip weston imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox desktop-file-utils appstream mandoc lintian man-db dpkg-dev file cups printer-driver-cups-pdf poppler-utils libvterm-dev tmux kitty emscripten chromium nodejs npm
+TEST_PACKAGES := $(BUILD_PACKAGES) time libgtest-dev libgmock-dev clang-format xvfb xdotool xclip weston imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox desktop-file-utils appstream mandoc lintian man-db dpkg-dev file cups printer-driver-cups-pdf poppler-utils libvterm-dev tmux kitty emscripten chromium firefox-esr nodejs npm
 WEB_PACKAGES := $(BUILD_PACKAGES) emscripten
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file

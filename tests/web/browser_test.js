@@ -1,9 +1,10 @@
-// The page in a real browser: Debian's Chromium, headless, types a whole calculation with real key
-// events, and what it shows and hands out must be what zan-headless shows and writes for the same
-// keys: the canvas pixel for pixel, the downloaded file byte for byte, the print view's 26 lines.
-// A second calculation is pasted, its results copied, and the page is kept from being left.
+// The page in a real browser: Debian's Chromium, or Firefox ESR with ZAN_BROWSER=firefox, headless,
+// types a whole calculation with real key events, and what it shows and hands out must be what
+// zan-headless shows and writes for the same keys: the canvas pixel for pixel, the downloaded file
+// byte for byte, the print view's 26 lines (and in Firefox the printout's). A second calculation is
+// pasted, its results copied, and the page is kept from being left.
 //
-//   node tests/web/browser_test.js PAGE_DIR ZAN_HEADLESS
+//   [ZAN_BROWSER=firefox] node tests/web/browser_test.js PAGE_DIR ZAN_HEADLESS
 'use strict';
 
 const assert = require('assert/strict');
@@ -12,11 +13,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { servePage, launchChromium, settled } = require('./page_driver');
+const {
+  servePage, browserName, launchBrowser, allowDownloads, allowClipboard, printout, settled, finishRun,
+} = require('./page_driver');
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
 if (!pageDir || !headless) {
-  console.error('usage: node browser_test.js PAGE_DIR ZAN_HEADLESS');
+  console.error('usage: [ZAN_BROWSER=chromium|firefox] node browser_test.js PAGE_DIR ZAN_HEADLESS');
   process.exit(2);
 }
 
@@ -196,6 +199,27 @@ async function expectSnapshot(page, name, snapshots) {
   console.log(`${name}: 0 of ${expected.indices.length} pixels differ`);
 }
 
+// Resolves once `file` exists and its bytes pass `complete`, looking again at every change of its
+// directory.
+function waitForFile(file, complete) {
+  return new Promise((resolve) => {
+    const look = () => {
+      let bytes = null;
+      try {
+        bytes = fs.readFileSync(file);
+      } catch {
+        return false;
+      }
+      if (!complete(bytes)) return false;
+      watcher.close();
+      resolve(bytes);
+      return true;
+    };
+    const watcher = fs.watch(path.dirname(file), look);
+    look();
+  });
+}
+
 // `promise`, or a failure saying `what` after `timeoutMs`.
 async function within(promise, timeoutMs, what) {
   let timer = null;
@@ -227,20 +251,12 @@ async function main() {
     });
 
     server = await servePage(pageDir);
-    browser = await launchChromium(work);
+    browser = await launchBrowser(work);
+    const downloaded = await allowDownloads(browser, downloads);
     const page = await browser.newPage();
     const failures = [];
     page.on('pageerror', (error) => failures.push(error.message));
     page.on('requestfailed', (request) => failures.push(`${request.url()} failed`));
-    const cdp = await browser.target().createCDPSession();
-    const downloaded = new Promise((resolve) => {
-      let name = null;
-      cdp.on('Browser.downloadWillBegin', (event) => { name = event.suggestedFilename; });
-      cdp.on('Browser.downloadProgress', (event) => {
-        if (event.state === 'completed') resolve({ name, file: event.filePath });
-      });
-    });
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
     await page.setViewport({ width: 1400, height: 1100 });
 
     await page.goto(server.url);
@@ -282,7 +298,7 @@ async function main() {
     assert.equal(end.beeps, 1, 'the bell of Ctrl+G reached the page');
 
     // W: a download named as the calculator names the file, holding exactly the bytes it wrote.
-    const download = await within(downloaded, 10000, 'no download completed');
+    const download = await within(downloaded(), 10000, 'no download completed');
     assert.equal(download.name, 'NORTHLAN.ZAN');
     const saved = fs.readFileSync(path.join(work, 'NORTHLAN.ZAN'));
     assert.ok(saved.equals(fs.readFileSync(download.file)), 'the download differs from the saved file');
@@ -301,6 +317,18 @@ async function main() {
     assert.equal(view.title, 'ZAN report: Northland');
     assert.deepEqual(view.text.split('\n'), printed);
     console.log(`print view: "${view.title}", ${printed.length} lines, as zan-headless printed them`);
+    const printedPdf = printout(work);
+    if (printedPdf) {
+      // Printed for real: the printout is the print view's, under its title, and nothing of the page.
+      await within(waitForFile(printedPdf, (bytes) => bytes.subarray(-8).includes('%%EOF')), 10000, 'nothing printed');
+      const words = (line) => line.replace(/\f/g, '').trim().replace(/\s+/g, ' ');
+      const pdfLines = execFileSync('pdftotext', ['-layout', printedPdf, '-'], { encoding: 'latin1' })
+        .split('\n').map(words).filter((line) => line !== '');
+      assert.match(pdfLines[0], /^ZAN report: Northland\b/, 'the printout\'s header');
+      // Between the header and the footer with the page's number.
+      assert.deepEqual(pdfLines.slice(1, -1), printed.map(words).filter((line) => line !== ''), 'the printout');
+      console.log(`printout: ${path.basename(printedPdf)}, the report's lines under its title`);
+    }
 
     // The clipboard, and the page kept from being left: a fresh page, with the first one in its
     // history for Alt+Left to go back to.
@@ -310,8 +338,7 @@ async function main() {
     execFileSync(headless, ['--keys', path.join(work, 'clipboard-keys.txt'), '--out', clipboardSnapshots], {
       cwd: work, stdio: ['ignore', 'ignore', 'inherit'],
     });
-    await browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ''),
-      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await allowClipboard(browser, server.url.replace(/\/$/, ''));
     const left = [];
     page.on('dialog', (dialog) => { left.push(`a ${dialog.type()} dialog`); dialog.dismiss().catch(() => {}); });
     await page.goto(`${server.url}?clipboard`);
@@ -342,18 +369,19 @@ async function main() {
       { timeout: 10000, polling: 10 }, namePrompt);
     await settled(page);
     await page.evaluate((figures) => {
-      const data = new DataTransfer();
-      data.setData('text/plain', figures);
-      document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      // Filled once made: Firefox gives the event a data transfer of its own, empty, and not the one passed.
+      const event = new ClipboardEvent('paste', { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+      event.clipboardData.setData('text/plain', figures);
+      document.body.dispatchEvent(event);
     }, kPastedFigures);
     await settled(page);
     await expectSnapshot(page, 'pasted', clipboardSnapshots);
 
     // The browser's copy, with nothing selected, carries the screen's text.
     const copiedByEvent = await page.evaluate(() => {
-      const data = new DataTransfer();
-      document.body.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
-      return data.getData('text/plain');
+      const event = new ClipboardEvent('copy', { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+      document.body.dispatchEvent(event);
+      return event.clipboardData.getData('text/plain');
     });
     assert.equal(copiedByEvent, copiedText(clipboardSnapshots, 'pasted'), 'the copy event\'s text');
     // Ctrl+Shift+Y and the copy control put it on the clipboard.
@@ -407,13 +435,9 @@ async function main() {
     assert.deepEqual(failures, []);
     passed = true;
   } finally {
-    if (browser) await browser.close();
-    if (server) await server.close();
     // A failure's snapshots and downloads stay to be looked at.
-    if (passed) fs.rmSync(work, { recursive: true, force: true });
-    else console.error(`The test failed; its files are kept in ${work}`);
+    await finishRun({ what: `browser test in ${browserName}`, started, passed, work, browser, server });
   }
-  console.log(`browser test passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {

@@ -12,7 +12,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { servePage, launchChromium, settled } = require('./page_driver');
+const { servePage, launchChromium, settled, finishRun } = require('./page_driver');
 const { pixelsDiffering, screenText, trimmedText } = require('./page_checks');
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
@@ -201,12 +201,8 @@ async function main() {
     assert.deepEqual(failures, []);
     passed = true;
   } finally {
-    if (browser) await browser.close();
-    if (server) await server.close();
-    if (passed) fs.rmSync(work, { recursive: true, force: true });
-    else console.error(`The test failed; its files are kept in ${work}`);
+    await finishRun({ what: 'offline test', started, passed, work, browser, server });
   }
-  console.log(`offline test passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {

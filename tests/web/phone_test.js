@@ -14,7 +14,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
-const { servePage, launchChromium, settled } = require('./page_driver');
+const { servePage, launchChromium, allowDownloads, settled, finishRun } = require('./page_driver');
 const { pixelsDiffering, screenText, trimmedText } = require('./page_checks');
 
 const [pageDir, headless] = process.argv.slice(2).map((argument) => path.resolve(argument));
@@ -105,16 +105,7 @@ async function phoneCalculation(browser, server, work) {
   page.on('pageerror', (error) => failures.push(error.message));
   await page.emulate(KnownDevices['Pixel 5']);
   const cdp = await page.createCDPSession();
-  const downloads = path.join(work, 'downloads');
-  const browserCdp = await browser.target().createCDPSession();
-  const downloaded = new Promise((resolve) => {
-    let name = null;
-    browserCdp.on('Browser.downloadWillBegin', (event) => { name = event.suggestedFilename; });
-    browserCdp.on('Browser.downloadProgress', (event) => {
-      if (event.state === 'completed') resolve({ name, file: event.filePath });
-    });
-  });
-  await browserCdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  const downloaded = await allowDownloads(browser, path.join(work, 'downloads'));
   await page.goto(server.url);
   await settled(page);
 
@@ -164,7 +155,7 @@ async function phoneCalculation(browser, server, work) {
 
   // W with a name the browser must change: the bytes zan-headless saved, under Chromium's name for
   // it, as the README says.
-  const download = await downloaded;
+  const download = await downloaded();
   assert.equal(download.name, '_TILDE.ZAN');
   assert.ok(fs.readFileSync(download.file).equals(fs.readFileSync(path.join(work, '~TILDE.ZAN'))),
     'the download differs from zan-headless\'s file');
@@ -255,12 +246,8 @@ async function main() {
     await sizes(browser, server);
     passed = true;
   } finally {
-    if (browser) await browser.close();
-    if (server) await server.close();
-    if (passed) fs.rmSync(work, { recursive: true, force: true });
-    else console.error(`The test failed; its files are kept in ${work}`);
+    await finishRun({ what: 'phone test', started, passed, work, browser, server });
   }
-  console.log(`phone test passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {
