@@ -2,7 +2,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "platform/posix/termination.h"
 #include "platform/program_notices.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/term/cell_classifier.h"
 #include "platform/term/terminal_host.h"
 
 namespace {
@@ -47,6 +47,8 @@ constexpr const char* kUsage =
     "when neither a window nor the terminal can be used; 2 for a wrong option; 130 after Ctrl+Break.\n";
 
 constexpr int kLargestScale = 16;
+// The option with no short form.
+constexpr int kCellsOption = 0x100;
 
 // The command line; nothing when the program is to end at once with `status`.
 enum class Screen { WindowElseTerminal, Window, Terminal };
@@ -63,12 +65,33 @@ struct CommandLine {
   return 2;
 }
 
+// The value `name` stands for among `choices`; else nothing, and a line that lists the names.
+template <typename Value, size_t N>
+std::optional<Value> choiceNamed(const std::pair<std::string_view, Value> (&choices)[N],
+                                 std::string_view name, const char* what) {
+  for (const auto& [choice, value] : choices) {
+    if (choice == name) return value;
+  }
+  std::string names;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) names += i + 1 == N ? " or " : ", ";
+    names += choices[i].first;
+  }
+  std::fprintf(stderr, "zan: invalid %s '%.*s' (%s)\n", what, static_cast<int>(name.size()), name.data(),
+               names.c_str());
+  return std::nullopt;
+}
+
 CommandLine parse(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"fullscreen", no_argument, nullptr, 'f'},     {"scale", required_argument, nullptr, 's'},
-      {"terminal", no_argument, nullptr, 't'},       {"window", no_argument, nullptr, 'w'},
-      {"graphics", required_argument, nullptr, 'g'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {{"fullscreen", no_argument, nullptr, 'f'},
+                                    {"scale", required_argument, nullptr, 's'},
+                                    {"terminal", no_argument, nullptr, 't'},
+                                    {"window", no_argument, nullptr, 'w'},
+                                    {"graphics", required_argument, nullptr, 'g'},
+                                    {"cells", required_argument, nullptr, kCellsOption},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
   CommandLine line;
   for (;;) {
     const int found = ::getopt_long(argc, argv, "fs:twg:hV", kOptions, nullptr);
@@ -106,15 +129,26 @@ CommandLine parse(int argc, char** argv) {
                                                                            {"sixel", Graphics::Sixel},
                                                                            {"cells", Graphics::Cells},
                                                                            {"text", Graphics::Text}};
-        const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
-                                        [](const auto& entry) { return entry.first == optarg; });
-        if (mode == std::end(kModes)) {
-          std::fprintf(stderr, "zan: invalid graphics mode '%s' (auto, kitty, sixel, cells or text)\n",
-                       optarg);
+        const auto mode = choiceNamed(kModes, optarg, "graphics mode");
+        if (!mode) {
           line.exitStatus = usageError();
           return line;
         }
-        line.terminal.graphics = mode->second;
+        line.terminal.graphics = *mode;
+        break;
+      }
+      case kCellsOption: {
+        using zan::platform::term::BlockShapes;
+        static constexpr std::pair<std::string_view, BlockShapes> kShapes[] = {
+            {"sextants", BlockShapes::Sextants},
+            {"quadrants", BlockShapes::Quadrants},
+            {"halves", BlockShapes::UpperLowerHalves}};
+        const auto shapes = choiceNamed(kShapes, optarg, "cell shapes");
+        if (!shapes) {
+          line.exitStatus = usageError();
+          return line;
+        }
+        line.terminal.cells = *shapes;
         break;
       }
       case 'h':

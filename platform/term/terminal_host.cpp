@@ -95,9 +95,10 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
   cellWidthPx_ = geometry.cellWidthPx;
   cellHeightPx_ = geometry.cellHeightPx;
   graphics_ = chooseGraphics(options.graphics, answers, geometry);
-  // The console's font has code page 437's characters, not the sextants.
+  TerminalIdentity identity = terminalIdentityFromEnvironment();
+  identity.linuxConsole = linuxConsole;
   painter_ = makePainter(graphics_, colorDepthFromEnvironment(),
-                         linuxConsole ? BlockShapes::HalfBlocks : BlockShapes::Sextants, geometry);
+                         chooseBlockShapes(options.cells, identity, answers), geometry);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead_.reset(ends[0]);

@@ -26,9 +26,13 @@ enum class Graphics {
   Text,   ///< characters only, no backdrop and no colours
 };
 
+enum class BlockShapes;
+
 /// The choices of the command line.
 struct TerminalOptions {
   Graphics graphics = Graphics::Auto;
+  /// The block characters of the cells; nothing: what the terminal is known to draw.
+  std::optional<BlockShapes> cells;
 };
 
 class ScreenPainter;
