@@ -26,9 +26,12 @@ namespace zan::platform::term {
 namespace {
 
 // Entered once the probe has told which keyboard protocol to ask for: the alternate screen, the
-// cursor hidden until a frame places it, no line wrap at the right margin.
-constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[2J\x1b[?1049l";
+// cursor hidden until a frame places it, no line wrap at the right margin, and focus reports, as
+// the screen may have been drawn over while another window had the focus.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1004h";
+constexpr std::string_view kLeaveScreen = "\x1b[?1004l\x1b[?7h\x1b[2J\x1b[?1049l";
+// Ctrl+L, the redraw key of full-screen programs.
+constexpr Keystroke kRedrawKey{false, 0x0C};
 
 constexpr std::chrono::milliseconds kProbeTimeout{1000};
 
@@ -141,7 +144,10 @@ void TerminalHost::present(const Frame& frame, int firstRow, int lastRow) {
 }
 
 void TerminalHost::handleRedraw() {
-  if (!mode_.takeRedrawRequest()) return;
+  if (mode_.takeRedrawRequest()) redrawWhole();
+}
+
+void TerminalHost::redrawWhole() {
   size_ = mode_.size();
   drawWhole();
 }
@@ -155,9 +161,17 @@ void TerminalHost::readInput() {
     requestEnd();
     return;
   }
+  bool redraw = false;
   for (const KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<size_t>(got)))) {
-    queueKey(event);
+    if (event.kind == KeyEvent::Kind::Press && event.keystroke == kRedrawKey) {
+      redraw = true;
+    } else {
+      queueKey(event);
+    }
   }
+  for (const TerminalReply& reply : decoder_.takeReplies()) redraw = redraw || isFocusIn(reply);
+  // Whatever wrote over the screen meanwhile is gone with it.
+  if (redraw) redrawWhole();
 }
 
 void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {

@@ -67,6 +67,8 @@ class TerminalHost final : public posix::ScreenHost {
   void beforeKeysTaken() override { handleRedraw(); }
   void readInput();
   void handleRedraw();
+  // Clears the terminal and draws the screen again at the terminal's present size.
+  void redrawWhole();
   void drawWhole();
   bool fits() const;
 
