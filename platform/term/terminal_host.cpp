@@ -12,7 +12,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/posix/captured_output.h"
 #include "platform/posix/termination.h"
+#include "platform/posix/write_all.h"
 #include "platform/term/color_depth.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/keyboard_modes.h"
@@ -34,6 +36,8 @@ constexpr std::string_view kLeaveScreen = "\x1b[?1004l\x1b[?7h\x1b[2J\x1b[?1049l
 constexpr Keystroke kRedrawKey{false, 0x0C};
 
 constexpr std::chrono::milliseconds kProbeTimeout{1000};
+// The failed prints whose reasons are kept for the end: the latest ones.
+constexpr size_t kHeldPrinterFailures = 16;
 
 // Asks the terminal what it can do; the keys typed meanwhile go to `keys`.
 TerminalAnswers probe(TerminalMode& mode, KeyDecoder& decoder, std::vector<KeyEvent>& keys) {
@@ -219,6 +223,20 @@ std::function<void()> TerminalHost::waker() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t put = ::write(fd, &byte, 1);
   };
+}
+
+TerminalHost::HeldMessages::~HeldMessages() {
+  for (const std::string& line : lines_) posix::writeAll(STDERR_FILENO, line);
+}
+
+void TerminalHost::HeldMessages::add(std::string line) {
+  if (line.empty()) return;
+  if (lines_.size() == kHeldPrinterFailures) lines_.erase(lines_.begin());
+  lines_.push_back(std::move(line));
+}
+
+void TerminalHost::printerSaid(std::string_view said, bool failed) {
+  if (failed) heldMessages_.add(posix::printerFailureLine(said));
 }
 
 void TerminalHost::beep() {

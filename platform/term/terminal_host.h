@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/owned_fd.h"
@@ -59,7 +60,24 @@ class TerminalHost final : public posix::ScreenHost {
   /// How the screen is being drawn (after the probe).
   [[nodiscard]] Graphics graphics() const { return graphics_; }
 
+  /// A failed print's reason is held, one line for each, and written to standard error once the
+  /// terminal has been given back; a printer's words never reach the screen.
+  void printerSaid(std::string_view said, bool failed) override;
+
  private:
+  // Lines written to standard error when it goes, which is after the terminal has been given back.
+  class HeldMessages {
+   public:
+    HeldMessages() = default;
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+    ~HeldMessages();
+    void add(std::string line);
+
+   private:
+    std::vector<std::string> lines_;
+  };
+
   void waitForEvents(std::optional<std::chrono::milliseconds> timeout) override;
   bool handleArrivedEvent() override;
   // Writes a byte to a pipe of the host's own that the wait watches.
@@ -72,6 +90,7 @@ class TerminalHost final : public posix::ScreenHost {
   void drawWhole();
   bool fits() const;
 
+  HeldMessages heldMessages_;  // before mode_, so that it outlives it
   TerminalMode mode_;
   Graphics graphics_ = Graphics::Cells;
   std::unique_ptr<ScreenPainter> painter_;

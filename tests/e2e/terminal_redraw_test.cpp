@@ -1,11 +1,13 @@
-// Another program writing over `zan --terminal`'s screen spoils it only until the screen is
-// redrawn: Ctrl+L, the terminal's focus coming back and a return from a stop each draw it again
-// whole, and Ctrl+L types nothing.
+// `zan --terminal`'s screen is its own: a printer command's words never reach it (a failed print's
+// reason comes on standard error once the terminal is given back), and another program writing
+// over it spoils it only until it is redrawn: Ctrl+L, the terminal's focus coming back and a return
+// from a stop each draw it again whole, and Ctrl+L types nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tests/e2e/terminal_fixture.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/e2e/window_support.h"
+#include "tests/support/northland.h"
 
 namespace zan::testing {
 namespace {
@@ -113,6 +116,82 @@ TEST_F(TerminalRedrawTest, WhatIsWrittenOverTheScreenGoesAtTheRedrawKeyTheFocusA
     session.send("thland");
     EXPECT_TRUE(session.pumpUntil([&] { return holds(session, "? Northland"); }, kPatience));
   }
+}
+
+std::unique_ptr<TerminalSession> startWithPrinter(const std::string& zan, const std::string& directory,
+                                                  const std::string& printer) {
+  return std::make_unique<TerminalSession>(
+      std::vector<std::string>{zan, "--terminal"},
+      window::environmentWith({"TERM=xterm-256color", "COLORTERM=truecolor", "ZAN_PRINTER=" + printer,
+                               "ASAN_OPTIONS=detect_leaks=0"},
+                              {"DISPLAY", "WAYLAND_DISPLAY"}),
+      directory, kColumns, kRows);
+}
+
+// Typed up to the menu under the results, whose screen is then drawn whole.
+::testing::AssertionResult reachTheMenu(TerminalSession& session) {
+  if (!session.pumpUntil([&] { return holds(session, "This program calculates"); }, kPatience))
+    return ::testing::AssertionFailure() << "no intro screen";
+  session.send("xNorthland\r1000000\r250\r40025\r1250\r300\r2000\r");
+  if (!session.pumpUntil(
+          [&] {
+            return holds(session, "(P)rint a Copy to Printer") && session.output().ends_with("\x1b[?25h");
+          },
+          kPatience))
+    return ::testing::AssertionFailure() << "no menu";
+  return ::testing::AssertionSuccess();
+}
+
+// The report's rows blank, as the print leaves them, and the menu under them.
+bool showsTheMenuAfterThePrint(const TerminalSession& session) {
+  for (int row = 0; row < 26; ++row) {
+    if (session.text(row, 0, kColumns) != std::string(kColumns, ' ')) return false;
+  }
+  return session.text(26, 0, kColumns).find("(P)rint a Copy to Printer") != std::string::npos &&
+         session.text(27, 0, kColumns).find("(N)ew File") != std::string::npos;
+}
+
+TEST_F(TerminalRedrawTest, APrinterCommandsWordsNeverReachTheScreen) {
+  const std::string printed = directory_ + "/printed";
+  auto session = startWithPrinter(
+      zan_, directory_, "|echo said on its output; echo said on its errors >&2; cat > '" + printed + "'");
+  ASSERT_TRUE(reachTheMenu(*session));
+  session->send("P\r");
+  ASSERT_TRUE(session->pumpUntil([&] { return readFile(printed) == northlandReport(); }, kPatience))
+      << "the report was not printed";
+  EXPECT_TRUE(session->pumpUntil([&] { return showsTheMenuAfterThePrint(*session); }, kPatience))
+      << "row 26: " << session->text(26, 0, kColumns) << "\nrow 27: " << session->text(27, 0, kColumns);
+  session->send("Q\r");
+  const auto status = session->waitForExit(kPatience);
+  ASSERT_TRUE(status.has_value()) << "zan did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  // Everything the terminal got, up to the end: the words, said before the command took the
+  // report, would be in it.
+  EXPECT_EQ(session->output().find("said on its"), std::string::npos)
+      << "a printer command's words were shown";
+}
+
+TEST_F(TerminalRedrawTest, AFailedPrintsReasonComesOnStandardErrorOnceTheTerminalIsGivenBack) {
+  auto session = startWithPrinter(
+      zan_, directory_, "|echo 'lp: the queue is asleep' >&2; printf '\\033[31mred\\033[0m\\n'; exit 1");
+  ASSERT_TRUE(reachTheMenu(*session));
+  session->send("P\r");
+  // The run-time error's report, which asks for a key.
+  ASSERT_TRUE(session->pumpUntil([&] { return holds(*session, "Device fault"); }, kPatience))
+      << session->text(29, 0, kColumns);
+  session->send("x");
+  const auto status = session->waitForExit(kPatience);
+  ASSERT_TRUE(status.has_value()) << "zan did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  const std::string& output = session->output();
+  const size_t givenBack = output.rfind("\x1b[?1049l");
+  ASSERT_NE(givenBack, std::string::npos);
+  // One line at the end, the escape sequence dropped, and nothing of it while the screen was the
+  // calculator's.
+  EXPECT_TRUE(
+      output.substr(givenBack).ends_with("\x1b[?25hzan: the printer said: lp: the queue is asleep; red\r\n"))
+      << output.substr(givenBack);
+  EXPECT_EQ(output.substr(0, givenBack).find("queue is asleep"), std::string::npos);
 }
 
 }  // namespace
