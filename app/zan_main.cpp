@@ -2,7 +2,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,38 +15,50 @@
 #include "platform/posix/termination.h"
 #include "platform/program_notices.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/term/cell_classifier.h"
 #include "platform/term/terminal_host.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: zan [OPTION]...\n"
-    "The ZAN tank calculator: type an opponent empire's name and six figures, and it tells how many\n"
-    "tanks an attack needs; print the report, save it, visit the command interpreter, start again.\n"
+    "The ZAN tank calculator: type an opponent empire's name and six figures, and it\n"
+    "tells how many tanks an attack needs; print the report, save it, visit the\n"
+    "command interpreter, start again.\n"
     "\n"
-    "The calculator opens a window where a display can be opened, and otherwise runs in the terminal\n"
-    "it was started from.\n"
+    "The calculator opens a window where a display can be opened, and otherwise runs\n"
+    "in the terminal it was started from.\n"
     "\n"
     "  -f, --fullscreen    start in full screen (Alt+Enter switches back and forth)\n"
-    "  -s, --scale=N       open the window at N times 640 x 480 (default: the largest that fits);\n"
-    "      --scale=fill    fill the window instead of the largest whole scale, without blur\n"
+    "  -s, --scale=N       open the window at N times 640 x 480 (default: the\n"
+    "                      largest that fits)\n"
+    "      --scale=fill    fill the window instead of the largest whole scale,\n"
+    "                      without blur\n"
     "  -t, --terminal      run in the terminal even where a window could be opened\n"
     "  -w, --window        run in a window only, never in the terminal\n"
-    "  -g, --graphics=MODE how the terminal shows the screen: auto (the default: what the terminal\n"
-    "                      answers it can do), kitty, sixel, cells (characters and block shapes in\n"
-    "                      colour), text (characters only) or lines (each screen's text as lines,\n"
-    "                      no escape sequences: for dumb terminals and screen readers)\n"
+    "  -g, --graphics=MODE how the terminal shows the screen: auto (the default:\n"
+    "                      what the terminal answers it can do), kitty, sixel, cells\n"
+    "                      (characters and block shapes in colour), text (characters\n"
+    "                      only) or lines (each screen's text as lines, no escape\n"
+    "                      sequences: for dumb terminals and screen readers)\n"
+    "      --cells=SHAPES  the block shapes of cells: quadrants (the default, every\n"
+    "                      font has them), sextants (where the terminal draws them\n"
+    "                      itself: the default there) or halves\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "Reports are saved as NAME.ZAN in the current directory. COMSPEC names the command interpreter\n"
-    "(else /COMMAND.COM where it exists, $SHELL, /bin/sh); ZAN_PRINTER names the printer: a file or\n"
-    "device the report is appended to, or |command to pipe it to (default |lp).\n"
+    "Reports are saved as NAME.ZAN in the current directory. COMSPEC names the\n"
+    "command interpreter (else /COMMAND.COM where it exists, $SHELL, /bin/sh);\n"
+    "ZAN_PRINTER names the printer: a file or device the report is appended to, or\n"
+    "|command to pipe it to (default |lp).\n"
     "\n"
-    "Exit status: 0 after Q, a closed window or a termination signal; 1 after a run-time error or\n"
-    "when neither a window nor the terminal can be used; 2 for a wrong option; 130 after Ctrl+Break.\n";
+    "Exit status: 0 after Q, a closed window or a termination signal; 1 after a\n"
+    "run-time error or when neither a window nor the terminal can be used; 2 for a\n"
+    "wrong option; 130 after Ctrl+Break.\n";
 
 constexpr int kLargestScale = 16;
+// The option with no short form.
+constexpr int kCellsOption = 0x100;
 
 // The command line; nothing when the program is to end at once with `status`.
 enum class Screen { WindowElseTerminal, Window, Terminal };
@@ -64,12 +75,33 @@ struct CommandLine {
   return 2;
 }
 
+// The value `name` stands for among `choices`; else nothing, and a line that lists the names.
+template <typename Value, size_t N>
+std::optional<Value> choiceNamed(const std::pair<std::string_view, Value> (&choices)[N],
+                                 std::string_view name, const char* what) {
+  for (const auto& [choice, value] : choices) {
+    if (choice == name) return value;
+  }
+  std::string names;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) names += i + 1 == N ? " or " : ", ";
+    names += choices[i].first;
+  }
+  std::fprintf(stderr, "zan: invalid %s '%.*s' (%s)\n", what, static_cast<int>(name.size()), name.data(),
+               names.c_str());
+  return std::nullopt;
+}
+
 CommandLine parse(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"fullscreen", no_argument, nullptr, 'f'},     {"scale", required_argument, nullptr, 's'},
-      {"terminal", no_argument, nullptr, 't'},       {"window", no_argument, nullptr, 'w'},
-      {"graphics", required_argument, nullptr, 'g'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {{"fullscreen", no_argument, nullptr, 'f'},
+                                    {"scale", required_argument, nullptr, 's'},
+                                    {"terminal", no_argument, nullptr, 't'},
+                                    {"window", no_argument, nullptr, 'w'},
+                                    {"graphics", required_argument, nullptr, 'g'},
+                                    {"cells", required_argument, nullptr, kCellsOption},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
   CommandLine line;
   for (;;) {
     const int found = ::getopt_long(argc, argv, "fs:twg:hV", kOptions, nullptr);
@@ -105,15 +137,26 @@ CommandLine parse(int argc, char** argv) {
         static constexpr std::pair<std::string_view, Graphics> kModes[] = {
             {"auto", Graphics::Auto},   {"kitty", Graphics::Kitty}, {"sixel", Graphics::Sixel},
             {"cells", Graphics::Cells}, {"text", Graphics::Text},   {"lines", Graphics::Lines}};
-        const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
-                                        [](const auto& entry) { return entry.first == optarg; });
-        if (mode == std::end(kModes)) {
-          std::fprintf(stderr, "zan: invalid graphics mode '%s' (auto, kitty, sixel, cells, text or lines)\n",
-                       optarg);
+        const auto mode = choiceNamed(kModes, optarg, "graphics mode");
+        if (!mode) {
           line.exitStatus = usageError();
           return line;
         }
-        line.terminal.graphics = mode->second;
+        line.terminal.graphics = *mode;
+        break;
+      }
+      case kCellsOption: {
+        using zan::platform::term::BlockShapes;
+        static constexpr std::pair<std::string_view, BlockShapes> kShapes[] = {
+            {"sextants", BlockShapes::Sextants},
+            {"quadrants", BlockShapes::Quadrants},
+            {"halves", BlockShapes::UpperLowerHalves}};
+        const auto shapes = choiceNamed(kShapes, optarg, "cell shapes");
+        if (!shapes) {
+          line.exitStatus = usageError();
+          return line;
+        }
+        line.terminal.cells = *shapes;
         break;
       }
       case 'h':

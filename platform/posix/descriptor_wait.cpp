@@ -2,14 +2,20 @@
 #include "platform/posix/descriptor_wait.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 
 #include "platform/posix/termination.h"
+#include "platform/posix/write_all.h"
 
 namespace zan::platform::posix {
+
+void DescriptorWait::printerSaid(std::string_view said, bool) {
+  writeAll(STDERR_FILENO, said);
+}
 
 WaitOutcome PollWait::waitFor(int fd, short events, std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 
 namespace zan::platform::posix {
 
@@ -23,6 +24,10 @@ class DescriptorWait {
   /// Waits until `fd` reports one of `events` (poll's POLLIN, POLLOUT; POLLHUP and POLLERR count as
   /// ready), until `timeout` has passed, or until the program is asked to end, using no CPU.
   virtual WaitOutcome waitFor(int fd, short events, std::chrono::milliseconds timeout) = 0;
+  /// What a printer command (or the spooler's query) wrote on its standard output and error, at
+  /// most kKeptPrinterOutput bytes, once it has ended; `failed` when the print failed. By default
+  /// the bytes go to the program's standard error as they came, as the command's own would.
+  virtual void printerSaid(std::string_view said, bool failed);
 };
 
 /// The plain wait: poll on the descriptor and on the termination requests' wake descriptor.

@@ -25,6 +25,7 @@
 
 #include "platform/cp437.h"
 #include "platform/held_output.h"
+#include "platform/posix/captured_output.h"
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
 #include "platform/posix/process_group.h"
@@ -139,8 +140,9 @@ FileStatus commandVerdict(std::optional<int> waitStatus, bool leftUnread) {
 
 class CommandPrinter final : public OutputFile {
  public:
-  CommandPrinter(pid_t child, OwnedFd input, DescriptorWait& wait, std::chrono::milliseconds patience)
-      : group_(child), input_(std::move(input)), wait_(wait), patience_(patience) {}
+  CommandPrinter(pid_t child, OwnedFd input, std::unique_ptr<CapturedOutput> said, DescriptorWait& wait,
+                 std::chrono::milliseconds patience)
+      : group_(child), input_(std::move(input)), said_(std::move(said)), wait_(wait), patience_(patience) {}
   CommandPrinter(const CommandPrinter&) = delete;
   CommandPrinter& operator=(const CommandPrinter&) = delete;
   // An unfinished print is abandoned: the input closes first, then the group is ended.
@@ -151,6 +153,21 @@ class CommandPrinter final : public OutputFile {
     const Fed fed = feed(input_.get(), bytes, wait_, patience_);
     if (fed.outcome == FeedOutcome::Done) return FileStatus::Ok;
     input_.reset();
+    return tell(writeFailure(fed));
+  }
+
+  FileStatus finish() override {
+    if (!input_) return FileStatus::DeviceIoError;
+    // A reader of our own on the pipe, which never reads: what it still holds once the command has
+    // exited is what the command left unread.
+    const std::string self = "/proc/self/fd/" + std::to_string(input_.get());
+    OwnedFd watcher(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    input_.reset();
+    return tell(settle(watcher, false));
+  }
+
+ private:
+  FileStatus writeFailure(const Fed& fed) {
     switch (fed.outcome) {
       case FeedOutcome::TimedOut:
         group_.end();
@@ -168,17 +185,13 @@ class CommandPrinter final : public OutputFile {
     return printerWriteStatus(fed.error, true);
   }
 
-  FileStatus finish() override {
-    if (!input_) return FileStatus::DeviceIoError;
-    // A reader of our own on the pipe, which never reads: what it still holds once the command has
-    // exited is what the command left unread.
-    const std::string self = "/proc/self/fd/" + std::to_string(input_.get());
-    OwnedFd watcher(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    input_.reset();
-    return settle(watcher, false);
+  // Hands what the command said, now that it has ended, to the host with the print's verdict.
+  FileStatus tell(FileStatus verdict) {
+    if (said_) wait_.printerSaid(said_->finish(), verdict != FileStatus::Ok);
+    said_.reset();
+    return verdict;
   }
 
- private:
   // Awaits the command's exit and gives its verdict; the command is ended when it does not exit in
   // time, or the program is asked to end first.
   FileStatus settle(const OwnedFd& watcher, bool stoppedReading) {
@@ -210,6 +223,7 @@ class CommandPrinter final : public OutputFile {
 
   ProcessGroup group_;
   OwnedFd input_;
+  std::unique_ptr<CapturedOutput> said_;
   DescriptorWait& wait_;
   std::chrono::milliseconds patience_;
 };
@@ -433,14 +447,15 @@ OpenedFile openPath(const std::string& path, DescriptorWait& wait, std::chrono::
 }
 
 // Starts `program` with `arguments` (its name first) and `environment` in a group of its own, its
-// standard input and output `input` and `output`; `program` is looked up on PATH when it has no
-// slash. 0 with `child` set, or the errno of the failure.
+// standard input, output and error `input`, `output` and `errors`; `program` is looked up on PATH
+// when it has no slash. 0 with `child` set, or the errno of the failure.
 int spawnInGroup(const std::string& program, std::vector<std::string> arguments, int input, int output,
-                 char* const* environment, pid_t& child) {
+                 int errors, char* const* environment, pid_t& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -477,22 +492,30 @@ OpenedFile spawnCommand(const std::string& program, std::vector<std::string> arg
   // Only the program's end: the command reads as any program reads its input.
   if (::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) return {nullptr, printerOpenStatus(errno)};
   pid_t child = -1;
-  // What the command says (a spooler's job number) must not mix with the program's own output.
-  const int error = spawnInGroup(program, std::move(arguments), readEnd.get(), STDERR_FILENO, environ, child);
+  // What the command says (a spooler's job number, its complaints) must not reach the screen.
+  auto said = std::make_unique<CapturedOutput>();
+  const int error = spawnInGroup(program, std::move(arguments), readEnd.get(), said->writeEnd(),
+                                 said->writeEnd(), environ, child);
+  said->closeWriteEnd();
   if (error != 0) return {nullptr, printerOpenStatus(error)};
-  return {std::make_unique<CommandPrinter>(child, std::move(writeEnd), wait, patience), FileStatus::Ok};
+  return {std::make_unique<CommandPrinter>(child, std::move(writeEnd), std::move(said), wait, patience),
+          FileStatus::Ok};
 }
 
-// Whether the spooler has a queue to print on, asked without sending it anything: a queue the
+// Whether the spooler can take a print, asked without sending it anything: its scheduler must be
+// running, and where the environment names no queue it must have a default one. A queue the
 // environment names is left to lp, as lp reads the same variables.
 FileStatus spoolerQueueStatus(const std::string& query, DescriptorWait& wait,
                               std::chrono::milliseconds patience) {
+  if (query.empty()) return FileStatus::Ok;
   const char* named = std::getenv("LPDEST");
   if (named == nullptr) {
     named = std::getenv("PRINTER");
     if (named != nullptr && std::string_view(named) == "lp") named = nullptr;
   }
-  if (named != nullptr || query.empty()) return FileStatus::Ok;
+  // Either question answers "scheduler is not running" when there is nobody to print.
+  const std::string question = named != nullptr ? "-r" : "-d";
+  const std::string_view yes = named != nullptr ? "scheduler is running" : "system default destination: ";
 
   const OwnedFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   int ends[2] = {-1, -1};
@@ -509,13 +532,14 @@ FileStatus spoolerQueueStatus(const std::string& query, DescriptorWait& wait,
   for (std::string& entry : entries) environment.push_back(entry.data());
   environment.push_back(nullptr);
   pid_t child = -1;
-  const int error =
-      spawnInGroup(query, {query, "-d"}, nothing.get(), answerEnd.get(), environment.data(), child);
+  CapturedOutput complaints;
+  const int error = spawnInGroup(query, {query, question}, nothing.get(), answerEnd.get(),
+                                 complaints.writeEnd(), environment.data(), child);
   answerEnd.reset();
+  complaints.closeWriteEnd();
   if (error != 0) return printerOpenStatus(error);
   ProcessGroup group(child);
 
-  constexpr size_t kAnswerLimit = 4096;
   std::string said;
   const auto deadline = Clock::now() + patience;
   for (;;) {
@@ -523,7 +547,7 @@ FileStatus spoolerQueueStatus(const std::string& query, DescriptorWait& wait,
     const ssize_t got = ::read(answer.get(), buffer, sizeof buffer);
     if (got == 0) break;
     if (got > 0) {
-      if (said.size() < kAnswerLimit) said.append(buffer, static_cast<size_t>(got));
+      if (said.size() < kKeptPrinterOutput) said.append(buffer, static_cast<size_t>(got));
       continue;
     }
     if (errno == EINTR) continue;
@@ -544,7 +568,10 @@ FileStatus spoolerQueueStatus(const std::string& query, DescriptorWait& wait,
     return ended == WaitOutcome::EndRequested ? FileStatus::Interrupted : FileStatus::DeviceTimeout;
   }
   group.reap();
-  return said.starts_with("system default destination: ") ? FileStatus::Ok : FileStatus::DeviceUnavailable;
+  const bool available = said.starts_with(yes);
+  // Its answer tells why there is no printer; its complaints are for the program's standard error.
+  wait.printerSaid((available ? std::string() : said) + complaints.finish(), !available);
+  return available ? FileStatus::Ok : FileStatus::DeviceUnavailable;
 }
 
 OpenedFile startCommand(const std::string& command, DescriptorWait& wait,

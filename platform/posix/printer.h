@@ -46,11 +46,12 @@ inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::secon
 /// printerWriteStatus tells).
 ///
 /// A command: run by /bin/sh -c in a process group of its own, with SIGPIPE at its default; its
-/// standard output goes to the program's standard error. `finish` closes its input and awaits its
-/// exit: 126 or 127 (the shell found nothing to run) is DeviceUnavailable; a command that exits
-/// leaving bytes unread in its pipe, or that stops reading before the last byte (the write is
-/// refused then), is DeviceFault whatever it exits with; otherwise 0 is success and anything else
-/// DeviceFault. SIGPIPE never reaches the program from these writes.
+/// standard output and error are caught (CapturedOutput), never the screen's, and once it has
+/// ended they go to `wait.printerSaid` with whether the print failed. `finish` closes its input and awaits
+/// its exit: 126 or 127 (the shell found nothing to run) is DeviceUnavailable; a command that exits leaving
+/// bytes unread in its pipe, or that stops reading before the last byte (the write is refused then), is
+/// DeviceFault whatever it exits with; otherwise 0 is success and anything else DeviceFault. SIGPIPE never
+/// reaches the program from these writes.
 ///
 /// The spooler: its text filter reads UTF-8, so the bytes, taken as code page 437, go to it as
 /// UTF-8 (control codes and ASCII unchanged). The job is titled "ZAN report: " and the first line
@@ -59,11 +60,13 @@ inline constexpr std::chrono::milliseconds kPrinterPatience = std::chrono::secon
 /// which runs `target -t TITLE` (no shell, so no name is read as shell syntax; lp still picks the
 /// queue from $LPDEST or $PRINTER) and hands them over as to a command; no such program is
 /// DeviceUnavailable. An unfinished print prints nothing. Before any of that, at the open, a spooler
-/// with no queue to print on is DeviceUnavailable: LPDEST, or else PRINTER (other than "lp", which
-/// the spooler takes for no name), names the queue; without either, `destinationQuery -d` is asked
-/// for the default destination (in the C locale, its input empty, its errors on the program's
-/// standard error), and none, or no such program, is DeviceUnavailable. The query is a command as
-/// above: one that has not answered in `patience` is DeviceTimeout, one cut short Interrupted.
+/// that is not running or has no queue to print on is DeviceUnavailable, as no such command is:
+/// LPDEST, or else PRINTER (other than "lp", which the spooler takes for no name), names the queue,
+/// and `destinationQuery -r` must answer that the scheduler is running; without either,
+/// `destinationQuery -d` must answer the default destination (in the C locale, its input empty).
+/// Any other answer, or no such program, is DeviceUnavailable, and the answer and its errors go to
+/// `wait.printerSaid` as a failure's words. The query is a command as above: one that has not
+/// answered in `patience` is DeviceTimeout, one cut short Interrupted.
 ///
 /// Not ready: a FIFO that finds no reader, or a printer that takes no byte, for `patience`; a
 /// command that has not exited `patience` after it took its last byte. That is DeviceTimeout, and

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/posix/captured_output.h"
 #include "platform/posix/interpreter_session.h"
 #include "platform/posix/readiness_watch.h"
 #include "platform/posix/standard_streams.h"
@@ -69,6 +70,10 @@ class ScreenHost::SessionEvents final : public posix::SessionEvents {
 InterpreterOutcome ScreenHost::runInterpreter(InterpreterConsole& console) {
   SessionEvents events(*this);
   return runInterpreterSession(console, events, environ);
+}
+
+void ScreenHost::printerSaid(std::string_view said, bool failed) {
+  if (failed) writeAll(STDERR_FILENO, printerFailureLine(said));
 }
 
 WaitOutcome ScreenHost::waitFor(int fd, short events, std::chrono::milliseconds timeout) {

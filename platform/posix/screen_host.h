@@ -40,6 +40,9 @@ class ScreenHost : public Host, public DescriptorWait {
   /// Waits for a descriptor (a slow printer) while the host goes on handling its events (repaints,
   /// typed keys); a request to end ends the wait (EndRequested).
   WaitOutcome waitFor(int fd, short events, std::chrono::milliseconds timeout) final;
+  /// The screen is the program's alone: a printer command's words are kept off it; where the
+  /// print failed they go to standard error, the window's log, as one line.
+  void printerSaid(std::string_view said, bool failed) override;
 
  protected:
   /// A host that a request recorded by `termination` (when given) ends as its own close does.

@@ -13,8 +13,26 @@ namespace {
 constexpr unsigned kLeftColumnParts = 0b010101;
 constexpr unsigned kRightColumnParts = 0b101010;
 constexpr unsigned kAllParts = 0b111111;
-// The first pixel row of each row of sixths, and the end of the last.
-constexpr std::array<int, 4> kSixthRowStarts = {0, 5, 11, kCellHeight};
+
+// How rule 4 cuts a cell: parts in `columns` columns of equal width, their rows from
+// rowStarts[i] to rowStarts[i + 1], numbered row by row; the character for the parts shown.
+struct PartGrid {
+  int columns = 2;
+  std::array<int, 4> rowStarts{};
+  int rows = 3;
+  char32_t (*character)(unsigned parts) = nullptr;
+
+  [[nodiscard]] int partCount() const { return columns * rows; }
+  [[nodiscard]] int partOf(int x, int y) const {
+    int row = 0;
+    while (y >= rowStarts[static_cast<size_t>(row + 1)]) ++row;
+    return row * columns + x * columns / kCellWidth;
+  }
+};
+
+constexpr PartGrid kSixths{2, {0, 5, 11, kCellHeight}, 3, sextantCharacter};
+constexpr PartGrid kQuarters{2, {0, kCellHeight / 2, kCellHeight, kCellHeight}, 2, quadrantCharacter};
+constexpr PartGrid kHalves{1, {0, kCellHeight / 2, kCellHeight, kCellHeight}, 2, upperLowerHalfCharacter};
 
 // Eight rows of a bitmap as one number, the first row in the top byte.
 template <typename RowBits>
@@ -37,11 +55,6 @@ int preferenceOf(int code) {
   return code >= 0x20 && code < 0x7F ? code : 0x100 + code;
 }
 
-int sixthOf(int x, int y) {
-  const int sixthRow = y < kSixthRowStarts[1] ? 0 : (y < kSixthRowStarts[2] ? 1 : 2);
-  return sixthRow * 2 + (x < kCellWidth / 2 ? 0 : 1);
-}
-
 struct MainColors {
   uint8_t main = 0;    // the most common
   uint8_t second = 1;  // the next; the block shape's foreground
@@ -60,31 +73,31 @@ MainColors mainColorsOf(const std::array<int, 16>& counts) {
   return colors;
 }
 
-CellLook sextantLook(const CellPixels& pixels, const std::array<int, 16>& counts) {
+CellLook partsLook(const CellPixels& pixels, const std::array<int, 16>& counts, const PartGrid& grid) {
   const auto [main, second] = mainColorsOf(counts);
-  std::array<int, 6> mainInSixth{};
-  std::array<int, 6> secondInSixth{};
+  std::array<int, 6> mainInPart{};
+  std::array<int, 6> secondInPart{};
   for (int y = 0; y < kCellHeight; ++y) {
     for (int x = 0; x < kCellWidth; ++x) {
       const int color = pixels[static_cast<size_t>(y * kCellWidth + x)] & 0x0F;
-      if (color == main) ++mainInSixth[static_cast<size_t>(sixthOf(x, y))];
-      if (color == second) ++secondInSixth[static_cast<size_t>(sixthOf(x, y))];
+      if (color == main) ++mainInPart[static_cast<size_t>(grid.partOf(x, y))];
+      if (color == second) ++secondInPart[static_cast<size_t>(grid.partOf(x, y))];
     }
   }
+  const unsigned all = (1u << grid.partCount()) - 1;
   unsigned dense = 0;
   unsigned majority = 0;
-  for (size_t sixth = 0; sixth < 6; ++sixth) {
+  for (size_t part = 0; part < static_cast<size_t>(grid.partCount()); ++part) {
     // At least as dense as in the whole cell: second/(main+second) here >= there.
-    if (secondInSixth[sixth] > 0 &&
-        secondInSixth[sixth] * counts[main] >= mainInSixth[sixth] * counts[second]) {
-      dense |= 1u << sixth;
+    if (secondInPart[part] > 0 && secondInPart[part] * counts[main] >= mainInPart[part] * counts[second]) {
+      dense |= 1u << part;
     }
-    if (secondInSixth[sixth] > mainInSixth[sixth]) majority |= 1u << sixth;
+    if (secondInPart[part] > mainInPart[part]) majority |= 1u << part;
   }
-  const unsigned parts = dense == kAllParts ? majority : dense;
-  CellLook look{sextantCharacter(parts), second, main};
+  const unsigned parts = dense == all ? majority : dense;
+  CellLook look{grid.character(parts), second, main};
   if (parts == 0) look.foreground = kAnyColor;
-  if (parts == kAllParts) look.background = kAnyColor;
+  if (parts == all) look.background = kAnyColor;
   return look;
 }
 
@@ -117,6 +130,18 @@ char32_t sextantCharacter(unsigned parts) {
   if (parts > kLeftColumnParts) ++skipped;
   if (parts > kRightColumnParts) ++skipped;
   return U'\U0001FB00' + parts - 1 - skipped;
+}
+
+char32_t quadrantCharacter(unsigned parts) {
+  static constexpr std::array<char32_t, 16> kQuadrants = {
+      U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+      U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+  return kQuadrants[parts & 15];
+}
+
+char32_t upperLowerHalfCharacter(unsigned parts) {
+  static constexpr std::array<char32_t, 4> kHalfBlocks = {U' ', U'\u2580', U'\u2584', U'\u2588'};
+  return kHalfBlocks[parts & 3];
 }
 
 CellClassifier::CellClassifier(const GlyphTable& glyphs, BlockShapes shapes)
@@ -188,7 +213,17 @@ CellLook CellClassifier::classify(const CellPixels& pixels, uint8_t textCode) co
     if (inverse != nullptr) return {kCp437ToUnicode[inverse->code], colors[1], colors[0]};
   }
   // Rule 4.
-  return shapes_ == BlockShapes::HalfBlocks ? halfBlockLook(pixels, counts) : sextantLook(pixels, counts);
+  switch (shapes_) {
+    case BlockShapes::HalfBlocks:
+      return halfBlockLook(pixels, counts);
+    case BlockShapes::Quadrants:
+      return partsLook(pixels, counts, kQuarters);
+    case BlockShapes::UpperLowerHalves:
+      return partsLook(pixels, counts, kHalves);
+    case BlockShapes::Sextants:
+      break;
+  }
+  return partsLook(pixels, counts, kSixths);
 }
 
 }  // namespace zan::platform::term

@@ -1,6 +1,6 @@
 // What one 8 × 16 cell of the raster looks like as a terminal character: the code page 437
-// character whose glyph its pixels are, in two colours, or else a block shape: a 2 × 3 sextant,
-// or a half block where the terminal's font has no sextants.
+// character whose glyph its pixels are, in two colours, or else a block shape: a 2 × 3 sextant
+// where the terminal draws them, else a 2 × 2 quadrant or a half block, which every font has.
 #pragma once
 
 #include <array>
@@ -36,11 +36,24 @@ struct CellLook {
 /// column) and the full block U+2588 (63). `parts` above 63 is taken modulo 64.
 char32_t sextantCharacter(unsigned parts);
 
+/// The quadrant block character for `parts`: bit 0 the top-left quarter, bit 1 the top-right,
+/// bit 2 the bottom-left, bit 3 the bottom-right. The patterns are the quadrants U+2596–U+259F,
+/// the four half blocks, the space (0) and the full block (15). `parts` above 15 is taken modulo 16.
+char32_t quadrantCharacter(unsigned parts);
+
+/// The character for the halves `parts`: bit 0 the upper half, bit 1 the lower: the space, ▀, ▄
+/// or the full block. `parts` above 3 is taken modulo 4.
+char32_t upperLowerHalfCharacter(unsigned parts);
+
 /// The block characters a cell that is no glyph is drawn with.
 enum class BlockShapes {
   /// The 2 × 3 sextants (U+1FB00–U+1FB3B) with the space, the left and right half blocks and the
-  /// full block.
+  /// full block: only for terminals that draw them, as few fonts have them.
   Sextants,
+  /// The 2 × 2 quadrants and half blocks (U+2580–U+259F), which every monospace font has.
+  Quadrants,
+  /// Only ▀ and ▄ (with the space and the full block): the cell as two halves, 1 × 2.
+  UpperLowerHalves,
   /// The half blocks ▀ ▄ ▌ ▐ (rules 1–3 still give the space, the full block and the other
   /// glyphs): the characters of a console whose font is code page 437's, such as the Linux
   /// console, which has no sextants.
@@ -58,11 +71,12 @@ enum class BlockShapes {
 /// 4. Anything else (where lines cross the cell): a block shape in the cell's two most common
 ///    colours (of equally common ones, the lower colour number), the less common one in the
 ///    foreground.
-///    - Sextants: a sixth shows the foreground where that colour is at least as dense in the sixth
-///      as in the whole cell (counting only the two colours), so a line one pixel wide still
-///      shows; where that holds for every sixth (the colours evenly mixed) each sixth takes the
-///      colour that covers more of it instead. The sixths are 4 pixels wide and 5, 6 and 5 rows
-///      high.
+///    - Sextants, Quadrants, UpperLowerHalves: the cell is cut into parts (sixths 4 pixels wide
+///      and 5, 6 and 5 rows high; quarters of 4 × 8; halves of 8 × 8). A part shows the
+///      foreground where that colour is at least as dense in the part as in the whole cell
+///      (counting only the two colours), so a line one pixel wide still shows; where that holds
+///      for every part (the colours evenly mixed) each part takes the colour that covers more of
+///      it instead.
 ///    - HalfBlocks: the half of the cell (top, bottom, left or right, 8 × 8 or 4 × 16 pixels) that
 ///      holds the most of the foreground's pixels shows the foreground and the other half the
 ///      background: ▀ ▄ ▌ or ▐. Of halves that hold as many, the first in that order. The shape is

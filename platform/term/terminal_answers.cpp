@@ -1,9 +1,13 @@
 // What the probe's replies tell, and the way of drawing they lead to.
 #include "platform/term/terminal_answers.h"
 
+#include <cstdlib>
+
 #include "platform/host.h"
+#include "platform/term/cell_classifier.h"
 #include "platform/term/keyboard_modes.h"
 #include "platform/term/kitty_graphics.h"
+#include "platform/term/linux_console.h"
 #include "platform/term/terminal_host.h"
 
 namespace zan::platform::term {
@@ -63,6 +67,46 @@ Graphics chooseGraphics(Graphics requested, const TerminalAnswers& answers,
   if (holdsPicture && answers.kittyGraphics) return Graphics::Kitty;
   if (holdsPicture && answers.sixel) return Graphics::Sixel;
   return Graphics::Cells;
+}
+
+namespace {
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// VTE draws the block characters of Symbols for Legacy Computing itself from 0.76 on.
+constexpr long kVteWithSextants = 7600;
+
+bool drawsSextants(const TerminalIdentity& identity) {
+  if (identity.kittyWindow || identity.term == "xterm-kitty" || identity.term.starts_with("foot") ||
+      identity.term == "wezterm" || identity.term == "xterm-ghostty") {
+    return true;
+  }
+  for (const char* program : {"WezTerm", "ghostty", "kitty", "foot"}) {
+    if (identity.termProgram == program) return true;
+  }
+  char* end = nullptr;
+  const long vte = std::strtol(identity.vteVersion.c_str(), &end, 10);
+  return !identity.vteVersion.empty() && *end == '\0' && vte >= kVteWithSextants;
+}
+
+}  // namespace
+
+TerminalIdentity terminalIdentityFromEnvironment() {
+  return {environmentValue("TERM"), environmentValue("TERM_PROGRAM"), environmentValue("VTE_VERSION"),
+          std::getenv("KITTY_WINDOW_ID") != nullptr, linuxConsoleFromEnvironment()};
+}
+
+BlockShapes chooseBlockShapes(std::optional<BlockShapes> requested, const TerminalIdentity& identity,
+                              const TerminalAnswers& answers) {
+  if (requested) return *requested;
+  // The console's font has code page 437's characters, not the quadrants or sextants.
+  if (identity.linuxConsole) return BlockShapes::HalfBlocks;
+  // The terminals that draw the kitty graphics draw the sextants too.
+  if (answers.kittyGraphics || drawsSextants(identity)) return BlockShapes::Sextants;
+  return BlockShapes::Quadrants;
 }
 
 }  // namespace zan::platform::term

@@ -2,6 +2,7 @@
 // out of the bytes it sends, and the choice of how to draw that follows from them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 namespace zan::platform::term {
 
 enum class Graphics;
+enum class BlockShapes;
 
 /// The queries of the probe beside the keyboard's and the graphics' own: the text area's and one
 /// cell's size in pixels.
@@ -52,5 +54,24 @@ void completeCellSize(TerminalGeometry& geometry);
 /// How to draw: what was asked for, or for Auto kitty graphics where it answered, sixel where it is
 /// listed, else cells; an image mode only where the text area holds the 640 × 480 picture.
 Graphics chooseGraphics(Graphics requested, const TerminalAnswers& answers, const TerminalGeometry& geometry);
+
+/// What the environment tells about the terminal that draws the characters.
+struct TerminalIdentity {
+  std::string term;          ///< TERM
+  std::string termProgram;   ///< TERM_PROGRAM
+  std::string vteVersion;    ///< VTE_VERSION: 7600 for 0.76
+  bool kittyWindow = false;  ///< KITTY_WINDOW_ID is set
+  bool linuxConsole = false;
+};
+
+/// The identity from the process's environment.
+TerminalIdentity terminalIdentityFromEnvironment();
+
+/// The block characters for the cells: what was asked for, else the sextants where the terminal is
+/// known to draw them itself rather than from a font, as few fonts have them (kitty, foot, WezTerm,
+/// Ghostty, VTE 0.76 or later, or a terminal that answered the kitty graphics query); the Linux
+/// console's half blocks there; the quadrants, which every monospace font has, everywhere else.
+BlockShapes chooseBlockShapes(std::optional<BlockShapes> requested, const TerminalIdentity& identity,
+                              const TerminalAnswers& answers);
 
 }  // namespace zan::platform::term

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/posix/captured_output.h"
 #include "platform/posix/termination.h"
+#include "platform/posix/write_all.h"
 #include "platform/term/color_depth.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/keyboard_modes.h"
@@ -26,11 +28,16 @@ namespace zan::platform::term {
 namespace {
 
 // Entered once the probe has told which keyboard protocol to ask for: the alternate screen, the
-// cursor hidden until a frame places it, no line wrap at the right margin.
-constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[2J\x1b[?1049l";
+// cursor hidden until a frame places it, no line wrap at the right margin, and focus reports, as
+// the screen may have been drawn over while another window had the focus.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1004h";
+constexpr std::string_view kLeaveScreen = "\x1b[?1004l\x1b[?7h\x1b[2J\x1b[?1049l";
+// Ctrl+L, the redraw key of full-screen programs.
+constexpr Keystroke kRedrawKey{false, 0x0C};
 
 constexpr std::chrono::milliseconds kProbeTimeout{1000};
+// The failed prints whose reasons are kept for the end: the latest ones.
+constexpr size_t kHeldPrinterFailures = 16;
 
 // Leaving the lines: the answer's line ended, so the shell's prompt starts a line of its own.
 constexpr std::string_view kLeaveLines = "\r\n";
@@ -122,9 +129,10 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
   cellWidthPx_ = geometry.cellWidthPx;
   cellHeightPx_ = geometry.cellHeightPx;
   graphics_ = chooseGraphics(options.graphics, answers, geometry);
-  // The console's font has code page 437's characters, not the sextants.
+  TerminalIdentity identity = terminalIdentityFromEnvironment();
+  identity.linuxConsole = linuxConsole;
   painter_ = makePainter(graphics_, colorDepthFromEnvironment(),
-                         linuxConsole ? BlockShapes::HalfBlocks : BlockShapes::Sextants, geometry);
+                         chooseBlockShapes(options.cells, identity, answers), geometry);
 }
 
 TerminalHost::~TerminalHost() = default;
@@ -168,7 +176,10 @@ void TerminalHost::present(const Frame& frame, int firstRow, int lastRow) {
 }
 
 void TerminalHost::handleRedraw() {
-  if (!mode_.takeRedrawRequest()) return;
+  if (mode_.takeRedrawRequest()) redrawWhole();
+}
+
+void TerminalHost::redrawWhole() {
   size_ = mode_.size();
   drawWhole();
 }
@@ -182,9 +193,17 @@ void TerminalHost::readInput() {
     requestEnd();
     return;
   }
+  bool redraw = false;
   for (const KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<size_t>(got)))) {
-    queueKey(event);
+    if (event.kind == KeyEvent::Kind::Press && event.keystroke == kRedrawKey) {
+      redraw = true;
+    } else {
+      queueKey(event);
+    }
   }
+  for (const TerminalReply& reply : decoder_.takeReplies()) redraw = redraw || isFocusIn(reply);
+  // Whatever wrote over the screen meanwhile is gone with it.
+  if (redraw) redrawWhole();
 }
 
 void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
@@ -234,6 +253,20 @@ std::function<void()> TerminalHost::waker() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t put = ::write(fd, &byte, 1);
   };
+}
+
+TerminalHost::HeldMessages::~HeldMessages() {
+  for (const std::string& line : lines_) posix::writeAll(STDERR_FILENO, line);
+}
+
+void TerminalHost::HeldMessages::add(std::string line) {
+  if (line.empty()) return;
+  if (lines_.size() == kHeldPrinterFailures) lines_.erase(lines_.begin());
+  lines_.push_back(std::move(line));
+}
+
+void TerminalHost::printerSaid(std::string_view said, bool failed) {
+  if (failed) heldMessages_.add(posix::printerFailureLine(said));
 }
 
 void TerminalHost::beep() {

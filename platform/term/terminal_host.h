@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/owned_fd.h"
@@ -27,9 +28,13 @@ enum class Graphics {
   Lines,  ///< each screen's rows as lines, no cursor addressing and no escape sequences at all
 };
 
+enum class BlockShapes;
+
 /// The choices of the command line.
 struct TerminalOptions {
   Graphics graphics = Graphics::Auto;
+  /// The block characters of the cells; nothing: what the terminal is known to draw.
+  std::optional<BlockShapes> cells;
 };
 
 class ScreenPainter;
@@ -56,7 +61,24 @@ class TerminalHost final : public posix::ScreenHost {
   /// How the screen is being drawn (after the probe).
   [[nodiscard]] Graphics graphics() const { return graphics_; }
 
+  /// A failed print's reason is held, one line for each, and written to standard error once the
+  /// terminal has been given back; a printer's words never reach the screen.
+  void printerSaid(std::string_view said, bool failed) override;
+
  private:
+  // Lines written to standard error when it goes, which is after the terminal has been given back.
+  class HeldMessages {
+   public:
+    HeldMessages() = default;
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+    ~HeldMessages();
+    void add(std::string line);
+
+   private:
+    std::vector<std::string> lines_;
+  };
+
   void waitForEvents(std::optional<std::chrono::milliseconds> timeout) override;
   bool handleArrivedEvent() override;
   // Writes a byte to a pipe of the host's own that the wait watches.
@@ -64,12 +86,15 @@ class TerminalHost final : public posix::ScreenHost {
   void beforeKeysTaken() override { handleRedraw(); }
   void readInput();
   void handleRedraw();
+  // Clears the terminal and draws the screen again at the terminal's present size.
+  void redrawWhole();
   void drawWhole();
   bool fits() const;
 
   // Chosen before the terminal is taken: a terminal that cannot place the cursor gets no escape
   // sequence at all.
   bool lines_ = false;
+  HeldMessages heldMessages_;  // before mode_, so that it outlives it
   TerminalMode mode_;
   Graphics graphics_ = Graphics::Cells;
   std::unique_ptr<ScreenPainter> painter_;

@@ -16,8 +16,11 @@ bool isReplySequence(const Sequence& sequence) {
   const Parameters& parameters = sequence.parameters;
   const char final = sequence.final;
   const bool cursorPosition = final == 'R' && !isModifiedF3(sequence) && parameters.fields() != 0;
+  // Focus reports, CSI I and CSI O, are the terminal's news rather than keys.
+  const bool focusReport =
+      (final == 'I' || final == 'O') && parameters.fields() == 0 && parameters.intermediates().empty();
   return parameters.marker() != 0 || final == 't' || final == 'n' ||
-         (final == 'y' && parameters.intermediates() == "$") || cursorPosition;
+         (final == 'y' && parameters.intermediates() == "$") || cursorPosition || focusReport;
 }
 
 TerminalReply controlStringReply(const Sequence& sequence) {
@@ -48,6 +51,11 @@ std::optional<TerminalReply> replyOf(const Sequence& sequence) {
     return controlSequenceReply(sequence);
   }
   return std::nullopt;
+}
+
+bool isFocusIn(const TerminalReply& reply) {
+  return reply.kind == TerminalReply::Kind::ControlSequence && reply.marker == 0 && reply.final == 'I' &&
+         reply.parameters.empty() && reply.intermediates.empty();
 }
 
 }  // namespace zan::platform::term

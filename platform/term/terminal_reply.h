@@ -46,9 +46,14 @@ struct TerminalReply {
 
 /// The reply `sequence` is, or none for a key. Replies are the control strings and the control
 /// sequences no key sends: those with a private marker, window reports (`CSI … t`), status reports
-/// (`CSI … n`), mode reports (`CSI … $ y`) and cursor positions (`CSI row;column R`) other than
+/// (`CSI … n`), mode reports (`CSI … $ y`), focus reports (`CSI I`, `CSI O`) and cursor positions
+/// (`CSI row;column R`) other than
 /// `CSI 1;modifiers R`, which is a modified F3 (a host that wants the cursor asks for the form
 /// with the private marker, `CSI ? 6 n`).
 std::optional<TerminalReply> replyOf(const Sequence& sequence);
+
+/// Whether `reply` is the terminal's report that it has the focus again (`CSI I`, sent where
+/// focus reporting, mode 1004, is on).
+bool isFocusIn(const TerminalReply& reply);
 
 }  // namespace zan::platform::term

@@ -455,6 +455,31 @@ TEST_F(WindowFaultsTest, WithStandardOutputASocketTheRunTimeErrorStaysInTheWindo
   ::close(journal[0]);
 }
 
+TEST_F(WindowFaultsTest, APrinterCommandsWordsStayOffTheConsoleAndAFailuresAreOneLineInTheLog) {
+  takeSnapshots();
+  // A print that succeeds: what the command says goes nowhere.
+  ASSERT_TRUE(startZan({"ZAN_PRINTER=|echo request id is q-1; echo warning >&2; cat > /dev/null"}));
+  typeToTheMenu();
+  ASSERT_TRUE(shows("menu"));
+  type("p");
+  key("Return");
+  type("q");
+  key("Return");
+  EXPECT_EQ(program_->waitFor(), 0);
+  EXPECT_EQ(readFile(dir_ / "zan.err"), "");
+
+  // One that fails: its words, as one line, on standard error, which is the window's log.
+  ASSERT_TRUE(
+      startZan({"ZAN_PRINTER=|cat > /dev/null; echo said on its output; echo 'lp: asleep' >&2; exit 1"}));
+  typeToTheMenu();
+  ASSERT_TRUE(shows("menu"));
+  type("p");
+  key("Return");  // "Device fault", reported on standard output, a file here
+  EXPECT_EQ(program_->waitFor(), 1);
+  EXPECT_NE(readFile(dir_ / "zan.out").find("Device fault"), std::string::npos) << readFile(dir_ / "zan.out");
+  EXPECT_EQ(readFile(dir_ / "zan.err"), "zan: the printer said: said on its output; lp: asleep\n");
+}
+
 // ---- the interpreter floods the screen, leaves jobs behind, or closes its output --------------------
 
 // The processes of the session `leader` leads (the interpreter's, on its pseudo-terminal).

@@ -115,17 +115,28 @@ TEST_F(SpoolerPrintTest, TheDefaultPrinterIsLpGivenUtf8AndATitleWhileASetDestina
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > args\n"
             "printf '%s|%s' \"$LPDEST\" \"$PRINTER\" > queue\ncat > input\necho request id is x-1\n");
   fs::permissions(bin / "lp", fs::perms::owner_all);
+  // And for lpstat, asked whether the spooler runs at all where a queue is named.
+  writeFile(bin / "lpstat", "#!/bin/sh\nprintf '%s' \"$*\" > asked\necho scheduler is running\n");
+  fs::permissions(bin / "lpstat", fs::perms::owner_all);
   const std::string path =
       "PATH=" + bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/bin");
 
   ASSERT_EQ(printFromMenu(printEnvironment({path, "LPDEST=front desk", "PRINTER=back office"})), 0)
       << readFile(dir_ / "stdout.txt");
+  EXPECT_EQ(readFile(work_ / "asked"), "-r");
   EXPECT_EQ(readFile(work_ / "input"), utf8Report());
   EXPECT_EQ(readFile(work_ / "args"), std::string("-t\0ZAN report: ", 15) + kName + '\0');
   EXPECT_EQ(readFile(work_ / "queue"), "front desk|back office");
   // What lp says goes to standard error, off the calculator's output.
   EXPECT_EQ(readFile(dir_ / "stdout.txt"), "");
   EXPECT_EQ(readFile(dir_ / "stderr.txt"), "request id is x-1\n");
+
+  // A spooler that is not running has no printer, however the queue is named.
+  writeFile(bin / "lpstat", "#!/bin/sh\necho scheduler is not running\n");
+  fs::remove(work_ / "input");
+  EXPECT_EQ(printFromMenu(printEnvironment({path, "LPDEST=front desk"})), 1);
+  EXPECT_TRUE(reportsRunTimeError(readFile(dir_ / "stdout.txt"), "Device unavailable"));
+  EXPECT_FALSE(fs::exists(work_ / "input")) << "lp was given the print";
 
   // The same lp named by the user is a command like any other: the report's own bytes.
   fs::remove(work_ / "input");
@@ -269,7 +280,7 @@ class OwnDaemonTest : public SpoolerPrintTest {
   std::unique_ptr<PrintDaemon> daemon_;
 };
 
-TEST_F(OwnDaemonTest, WithoutAQueueThePrinterIsUnavailableBeforeLpGetsAnything) {
+TEST_F(OwnDaemonTest, WithoutAQueueOrASpoolerThePrinterIsUnavailableBeforeLpGetsAnything) {
   const std::string server = daemon_->server();
   // No default queue, and nothing names one: PRINTER=lp is no name to the spooler either.
   EXPECT_TRUE(reportsRunTimeError(printFailing({server}), "Device unavailable"));
@@ -279,6 +290,8 @@ TEST_F(OwnDaemonTest, WithoutAQueueThePrinterIsUnavailableBeforeLpGetsAnything) 
   daemon_.reset();
   const auto started = Clock::now();
   EXPECT_TRUE(reportsRunTimeError(printFailing({server}), "Device unavailable"));
+  // Also where a queue is named: lp is not asked to refuse what nobody would take.
+  EXPECT_TRUE(reportsRunTimeError(printFailing({server, "LPDEST=nowhere"}), "Device unavailable"));
   EXPECT_LT(Clock::now() - started, 20s);
   EXPECT_EQ(readFile(dir_ / "stderr.txt").find("request id"), std::string::npos);
   EXPECT_EQ(documentsIn(spool), std::vector<fs::path>{});

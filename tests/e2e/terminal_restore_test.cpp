@@ -22,7 +22,8 @@ std::string sttyOf(const std::string& device) {
   return window::runCapturing({"/bin/stty", "-a", "-F", device}, {}).output;
 }
 
-// The screen left after it was last entered, and the cursor shown after that.
+// The screen left after it was last entered, and the cursor shown and focus reporting turned off
+// after that.
 ::testing::AssertionResult leftTheScreen(const std::string& output) {
   const size_t entered = output.rfind("\x1b[?1049h");
   if (entered == std::string::npos) return ::testing::AssertionFailure() << "the screen was never entered";
@@ -30,6 +31,8 @@ std::string sttyOf(const std::string& device) {
   if (left == std::string::npos) return ::testing::AssertionFailure() << "the alternate screen was not left";
   if (output.find("\x1b[?25h", entered) == std::string::npos)
     return ::testing::AssertionFailure() << "the cursor was not shown again";
+  if (output.find("\x1b[?1004l", entered) == std::string::npos)
+    return ::testing::AssertionFailure() << "focus reporting was left on";
   return ::testing::AssertionSuccess();
 }
 

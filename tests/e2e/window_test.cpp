@@ -288,6 +288,8 @@ TEST(WindowStartTest, TheCommandLineHasHelpVersionAndSaysWhatIsWrong) {
       {{"--bogus"}, 2, "", "unrecognized option '--bogus'"},
       {{"-x"}, 2, "", "invalid option -- 'x'"},
       {{"--graphics=paper"}, 2, "", "zan: invalid graphics mode 'paper'"},
+      {{"--cells=hexants"}, 2, "", "zan: invalid cell shapes 'hexants' (sextants, quadrants or halves)"},
+      {{"--cells"}, 2, "", "option '--cells' requires an argument"},
       {{"--scale"}, 2, "", "option '--scale' requires an argument"},
       {{"--scale=0"}, 2, "", "zan: invalid scale '0'"},
       {{"--scale", "3x"}, 2, "", "zan: invalid scale '3x'"},

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/captured_output.h"
 #include "platform/posix/descriptor_wait.h"
 #include "platform/posix/termination.h"
 #include "tests/e2e/fault_support.h"
@@ -510,6 +511,93 @@ TEST_F(PrinterTest, ARequestToEndCutsEveryWaitShortAndEndsTheCommand) {
       for (const pid_t pid : pids) EXPECT_FALSE(isRunning(pid)) << pid << " still runs";
     }
   }
+}
+
+// ---- what a command says ------------------------------------------------------------------------
+
+// The plain wait, keeping what the printer's commands said instead of writing it out.
+class RecordingWait final : public DescriptorWait {
+ public:
+  WaitOutcome waitFor(int fd, short events, std::chrono::milliseconds timeout) override {
+    return plain_.waitFor(fd, events, timeout);
+  }
+  void printerSaid(std::string_view said, bool failed) override {
+    told.push_back({std::string(said), failed});
+  }
+
+  struct Told {
+    std::string said;
+    bool failed = false;
+    friend bool operator==(const Told&, const Told&) = default;
+  };
+  std::vector<Told> told;
+
+ private:
+  PollWait plain_;
+};
+
+// Both its outputs are caught and handed to the host once it has ended, with the verdict; a
+// command that says far more than is kept is not held up by it.
+TEST_F(PrinterTest, ACommandsWordsGoToTheHostWithTheVerdictAndOnlyTheFirstOnesAreKept) {
+  const struct {
+    const char* what;
+    std::string command;
+    FileStatus status;
+    RecordingWait::Told told;
+  } cases[] = {
+      {"a print that succeeds",
+       "cat > /dev/null; echo request id is q-1; echo warning >&2",
+       FileStatus::Ok,
+       {"request id is q-1\nwarning\n", false}},
+      {"a print that fails",
+       "cat > /dev/null; echo 'lp: no queue' >&2; exit 1",
+       FileStatus::DeviceFault,
+       {"lp: no queue\n", true}},
+      {"a command that is not there",
+       "no-such-printer-command-here",
+       FileStatus::DeviceUnavailable,
+       {"sh: 1: no-such-printer-command-here: not found\n", true}},
+      {"a command that talks before it reads",
+       "head -c 200000 /dev/zero | tr '\\0' x; cat > /dev/null",
+       FileStatus::Ok,
+       {std::string(kKeptPrinterOutput, 'x'), false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingWait wait;
+    OpenedFile printer = openCommand(c.command, wait);
+    ASSERT_EQ(printer.status, FileStatus::Ok);
+    EXPECT_EQ(printer.file->write("the report\r\n"), FileStatus::Ok);
+    EXPECT_EQ(printer.file->finish(), c.status);
+    EXPECT_EQ(wait.told, std::vector<RecordingWait::Told>{c.told});
+  }
+}
+
+TEST_F(PrinterTest, ASpoolerWithoutAQueueTellsWhyAndKeepsItsWordsOffTheScreen) {
+  RecordingWait wait;
+  EXPECT_EQ(openSpoolerAsking("echo no system default destination; echo 'lpstat: hm' >&2", wait).status,
+            FileStatus::DeviceUnavailable);
+  EXPECT_EQ(wait.told,
+            (std::vector<RecordingWait::Told>{{"no system default destination\nlpstat: hm\n", true}}));
+}
+
+TEST(PrinterWordsTest, AFailedPrintsWordsAreOneLineWithoutControlCharacters) {
+  const struct {
+    std::string said;
+    std::string line;
+  } cases[] = {
+      {"lp: Error - no default destination available.\n", "lp: Error - no default destination available."},
+      {"  first\r\n\r\n\tsecond  line \n", "first; second  line"},
+      {"\x1b[31mred\x1b[0m and \x1b(Bplain\x07\n", "red and plain"},
+      {"cut at the end\x1b[", "cut at the end"},
+      {"a title\x1b]0;zan\x07 set, \x1b]2;x\x1b\\twice\n", "a title set, twice"},
+      {"\n \n", ""},
+      {"", ""},
+      {"sch\xc3\xb6n\n", "sch\xc3\xb6n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(oneLine(c.said), c.line) << c.said;
+  EXPECT_EQ(printerFailureLine("lp: gone\n"), "zan: the printer said: lp: gone\n");
+  EXPECT_EQ(printerFailureLine(" \n"), "");
 }
 
 }  // namespace

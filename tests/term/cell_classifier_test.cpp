@@ -1,11 +1,15 @@
 // Cells as characters: every glyph in several colour pairs, the text grid's character where glyphs
 // look alike, and the block shapes where lines cross a cell: the sextants with their exact code
-// points, and the half blocks for a font without sextants.
+// points, the quadrants and upper and lower halves that every font has, and the console's half
+// blocks.
 #include "platform/term/cell_classifier.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <initializer_list>
+#include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -266,6 +270,129 @@ TEST(TermHalfBlocks, NoCellIsASextant) {
     if (c == kFullBlock) expected.background = kAnyColor;
     EXPECT_EQ(classifier.classify(glyphPixels(c, 15, 0), c), expected) << "code " << code;
   }
+}
+
+// The quadrants from their Unicode names (QUADRANT UPPER LEFT …), with the half blocks, the space
+// and the full block; parts 1 (upper left), 2 (upper right), 3, 4 (lower) are bits 0–3.
+TEST(TermQuadrants, EveryPatternHasItsCodePoint) {
+  constexpr std::pair<unsigned, char32_t> kQuadrants[] = {
+      {0b0000, 0x20},   {0b0001, 0x2598}, {0b0010, 0x259D}, {0b0011, 0x2580},
+      {0b0100, 0x2596}, {0b0101, 0x258C}, {0b0110, 0x259E}, {0b0111, 0x259B},
+      {0b1000, 0x2597}, {0b1001, 0x259A}, {0b1010, 0x2590}, {0b1011, 0x259C},
+      {0b1100, 0x2584}, {0b1101, 0x2599}, {0b1110, 0x259F}, {0b1111, 0x2588},
+  };
+  for (const auto& [parts, codePoint] : kQuadrants) {
+    EXPECT_EQ(quadrantCharacter(parts), codePoint) << "parts " << parts;
+  }
+  constexpr std::pair<unsigned, char32_t> kHalves[] = {{0, 0x20}, {1, 0x2580}, {2, 0x2584}, {3, 0x2588}};
+  for (const auto& [parts, codePoint] : kHalves) {
+    EXPECT_EQ(upperLowerHalfCharacter(parts), codePoint) << "parts " << parts;
+  }
+}
+
+// A cell drawn as 16 rows of 8 characters, each character a colour from `colors`.
+CellPixels art(std::initializer_list<std::string_view> rows, const std::map<char, uint8_t>& colors) {
+  CellPixels pixels{};
+  int y = 0;
+  for (const std::string_view row : rows) {
+    for (int x = 0; x < kCellWidth; ++x) setPixel(pixels, x, y, colors.at(row[static_cast<size_t>(x)]));
+    ++y;
+  }
+  EXPECT_EQ(y, kCellHeight);
+  return pixels;
+}
+
+// Lines and shapes that are no glyph ('o' is a stray third colour where one is needed for that),
+// in quadrants and in upper and lower halves: a part shows the less common colour where it is at
+// least as dense there as in the whole cell.
+TEST(TermQuadrants, ACellIsTheQuadrantsOrHalvesWhereItsLessCommonColourIsDense) {
+  const std::map<char, uint8_t> colors = {{'.', 0}, {'#', 12}, {'o', 13}, {'-', 1}, {'=', 14}};
+  const CellPixels diagonal =
+      art({"#.......", "#.......", ".#......", ".#......", "..#.....", "..#.....", "...#....", "...#....",
+           "....#...", "....#...", ".....#..", ".....#..", "......#.", "......#.", ".......#", ".......#"},
+          colors);
+  const CellPixels antiDiagonal =
+      art({".......#", ".......#", "......#.", "......#.", ".....#..", ".....#..", "....#...", "....#...",
+           "...#....", "...#....", "..#.....", "..#.....", ".#......", ".#......", "#.......", "#......."},
+          colors);
+  const CellPixels lineAtTop =
+      art({"--------", "--------", "--------", "========", "--------", "--------", "--------", "--------",
+           "--------", "--------", "--------", "--------", "--------", "--------", "--------", "--------"},
+          colors);
+  const CellPixels lineAtBottom =
+      art({"--------", "--------", "--------", "--------", "--------", "--------", "--------", "--------",
+           "--------", "--------", "--------", "--------", "========", "--------", "--------", "--------"},
+          colors);
+  const CellPixels lineAtRight =
+      art({"o.....#.", "......#.", "......#.", "......#.", "......#.", "......#.", "......#.", "......#.",
+           "......#.", "......#.", "......#.", "......#.", "......#.", "......#.", "......#.", "o.....#."},
+          colors);
+  // One pixel of the line's end; the stray pixel, of a higher colour number, loses the tie.
+  const CellPixels corner =
+      art({"o.......", "........", "........", "........", "........", "........", "........", "........",
+           "........", "........", "........", "........", "........", "........", "........", ".......#"},
+          colors);
+  // Three quarters of 14 on one of 1: the less common colour, 1, in front.
+  const CellPixels threeQuarters =
+      art({"========", "========", "========", "========", "========", "========", "========", "========",
+           "====----", "====----", "====----", "====----", "====----", "====----", "====----", "===o----"},
+          colors);
+  // Ten rows of 14 above six of 1.
+  const CellPixels lowerSix =
+      art({"========", "========", "========", "========", "========", "========", "========", "========",
+           "========", "========", "o-------", "--------", "--------", "--------", "--------", "--------"},
+          colors);
+  CellPixels stripes{};
+  for (int y = 0; y < kCellHeight; ++y) {
+    for (int x = 0; x < kCellWidth; ++x) setPixel(stripes, x, y, x % 2 == 0 ? 2 : 5);
+  }
+  const struct {
+    const char* what;
+    CellPixels pixels;
+    CellLook quadrants;
+    CellLook halves;
+  } cases[] = {
+      {"a diagonal from the top left", diagonal, {U'\u259A', 12, 0}, {U' ', kAnyColor, 0}},
+      {"a diagonal from the top right", antiDiagonal, {U'\u259E', 12, 0}, {U' ', kAnyColor, 0}},
+      {"a horizontal line in the upper half", lineAtTop, {U'\u2580', 14, 1}, {U'\u2580', 14, 1}},
+      {"a horizontal line in the lower half", lineAtBottom, {U'\u2584', 14, 1}, {U'\u2584', 14, 1}},
+      // Halves cannot tell left from right: the line is as dense in both.
+      {"a vertical line at the right", lineAtRight, {U'\u2590', 12, 0}, {U' ', kAnyColor, 0}},
+      {"one pixel in the bottom right corner", corner, {U'\u2597', 12, 0}, {U'\u2584', 12, 0}},
+      {"three quarters of one colour", threeQuarters, {U'\u2597', 1, 14}, {U'\u2584', 1, 14}},
+      {"ten rows over six", lowerSix, {U'\u2584', 1, 14}, {U'\u2584', 1, 14}},
+      // 64 and 64 in every part: each takes its majority, which none has, so the lower number.
+      {"stripes evenly mixed", stripes, {U' ', kAnyColor, 2}, {U' ', kAnyColor, 2}},
+  };
+  const CellClassifier quadrants(platform::kGlyphs, BlockShapes::Quadrants);
+  const CellClassifier halves(platform::kGlyphs, BlockShapes::UpperLowerHalves);
+  for (const auto& c : cases) {
+    EXPECT_EQ(quadrants.classify(c.pixels, ' '), c.quadrants) << c.what;
+    EXPECT_EQ(halves.classify(c.pixels, ' '), c.halves) << c.what;
+  }
+}
+
+// Every pattern of filled quarters, with a stray pixel so no glyph matches, is that quadrant (the
+// less common colour in front); a glyph is still its character.
+TEST(TermQuadrants, FilledQuartersAreTheirQuadrant) {
+  const CellClassifier classifier(platform::kGlyphs, BlockShapes::Quadrants);
+  for (unsigned parts = 1; parts < 15; ++parts) {
+    CellPixels pixels{};
+    for (int y = 0; y < kCellHeight; ++y) {
+      for (int x = 0; x < kCellWidth; ++x) {
+        const unsigned bit = 1u << ((y < 8 ? 0 : 2) + (x < 4 ? 0 : 1));
+        setPixel(pixels, x, y, (parts & bit) != 0 ? 14 : 1);
+      }
+    }
+    setPixel(pixels, 0, 0, 5);
+    const int on = std::popcount(parts) * 32 - ((parts & 1) != 0 ? 1 : 0);
+    const int off = 127 - on;
+    const CellLook expected = on > off ? CellLook{quadrantCharacter(~parts & 15), 1, 14}
+                                       : CellLook{quadrantCharacter(parts), 14, 1};
+    EXPECT_EQ(classifier.classify(pixels, ' '), expected) << "parts " << parts;
+  }
+  EXPECT_EQ(classifier.classify(glyphPixels('A', 15, 0), 'A'), (CellLook{U'A', 15, 0}));
+  EXPECT_EQ(classifier.classify(glyphPixels(0xDF, 15, 0), 0xDF), (CellLook{U'\u2580', 15, 0}));
 }
 
 }  // namespace

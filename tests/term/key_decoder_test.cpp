@@ -634,7 +634,6 @@ TEST(TermKeyDecoderTest, UnknownAndMalformedSequencesAreSwallowedWhole) {
       {"a kitty code past Unicode", csi("1114112u") + "x", {typed(120)}},
       {"a modifyOtherKeys code that is no character", csi("27;5;55296~") + "x", {typed(120)}},
       {"bracketed paste marks", csi("200~") + "x" + csi("201~"), {typed(120)}},
-      {"focus reports", csi("I") + csi("O") + "x", {typed(120)}},
       {"a huge parameter", csi("99999999999999999999;5D") + "x", {typed(120)}},
       {"a control byte inside a sequence ends it and is a key", csi("1;") + "\x03", {typed(3)}},
       {"ESC inside a sequence starts the next", csi("1;5") + csi("A"), {scan(72)}},
@@ -721,6 +720,32 @@ TEST(TermKeyDecoderTest, RepliesAreSetApartFromKeys) {
   }
   EXPECT_EQ(keys, (std::vector<std::string>{typed(97), typed(98), scan(72)}));
   EXPECT_EQ(byByte.takeReplies(), replies);
+}
+
+// The focus reports are news for the host, not keys; only CSI I itself is the focus coming back.
+TEST(TermKeyDecoderTest, FocusReportsAreRepliesAndOnlyCsiIIsTheFocusGained) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool reply;
+    bool focusIn;
+  } cases[] = {
+      {"focus in", csi("I"), true, true},
+      {"focus out", csi("O"), true, false},
+      {"a parameter before I", csi("2I"), false, false},
+      {"a marker before I", csi("?I"), true, false},
+      {"Tab as SS3 I on a keypad", ss3("I"), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    decoder.feed(c.bytes + "x");
+    const auto replies = decoder.takeReplies();
+    ASSERT_EQ(replies.size(), c.reply ? 1U : 0U);
+    if (c.reply) {
+      EXPECT_EQ(isFocusIn(replies[0]), c.focusIn);
+    }
+  }
 }
 
 TEST(TermKeyDecoderTest, RecognisingTheProbesReplies) {
