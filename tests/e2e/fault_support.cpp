@@ -291,48 +291,6 @@ uint64_t Program::statusField(const std::string& name) const {
   return 0;
 }
 
-bool isRunning(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-std::vector<pid_t> livingMembersOfGroup(pid_t group) {
-  std::vector<pid_t> members;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    pid_t processGroup = 0;
-    fields >> state >> parent >> processGroup;
-    if (processGroup == group && state != 'Z') members.push_back(std::stoi(name));
-  }
-  return members;
-}
-
-std::vector<pid_t> membersOfGroupStillRunning(pid_t group, Clock::duration timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (const pid_t member : livingMembersOfGroup(group)) {
-    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, member, 0));
-    if (ended < 0) continue;  // gone already
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd exit{ended, POLLIN, 0};
-    ::poll(&exit, 1, static_cast<int>(std::max<long long>(left, 0)));
-    ::close(ended);
-  }
-  return livingMembersOfGroup(group);
-}
-
 Dispositions readDispositions(const std::string& statusCopy) {
   Dispositions found;
   std::istringstream lines(statusCopy);

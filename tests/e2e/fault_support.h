@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/processes.h"
+
 namespace zan::testing::faults {
 
 using Clock = std::chrono::steady_clock;
@@ -129,16 +131,9 @@ class Program {
   std::optional<int> status_;
 };
 
-/// True while process `pid` exists and has not ended (a zombie has ended).
-bool isRunning(pid_t pid);
-
-/// The processes of process group `group` that have not ended.
-std::vector<pid_t> livingMembersOfGroup(pid_t group);
-
-/// The members of process group `group` still running once each has had up to `timeout` to end:
-/// a process sent SIGKILL is still seen running until the kernel has finished it, which on a
-/// busy machine can be after the program that killed it has ended.
-std::vector<pid_t> membersOfGroupStillRunning(pid_t group, Clock::duration timeout = kPatience);
+using testing::isRunning;
+using testing::livingMembersOfGroup;
+using testing::membersOfGroupStillRunning;
 
 /// The masks of blocked and ignored signals in a copy of /proc/PID/status.
 struct Dispositions {

@@ -27,7 +27,7 @@
 #include "platform/posix/captured_output.h"
 #include "platform/posix/descriptor_wait.h"
 #include "platform/posix/termination.h"
-#include "tests/e2e/fault_support.h"
+#include "tests/support/processes.h"
 #include "tests/support/scratch_files.h"
 
 namespace zan::platform::posix {
@@ -36,10 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::isRunning;
+using testing::membersOfGroupStillRunning;
 using testing::readFile;
 using testing::ScratchDirectory;
-using testing::faults::isRunning;
-using testing::faults::membersOfGroupStillRunning;
 
 // Short enough for a test, long enough that a working printer never runs into it here.
 constexpr auto kPatience = 300ms;
