@@ -53,7 +53,15 @@ async function measure(browser, url, menu) {
   await cdp.send('Performance.enable');
   await page.goto(url);
   await settled(page);
-  const result = { firstWaitMs: await page.evaluate(() => zanPage.state.firstWaitMs), introMs: await idleMs(cdp) };
+  // When the page's own files were in hand and when the HTML was: where the time before the
+  // first screen goes.
+  const timing = await page.evaluate(() => ({
+    firstWaitMs: zanPage.state.firstWaitMs,
+    htmlMs: performance.getEntriesByType('navigation')[0].responseEnd,
+    filesMs: Math.max(0, ...performance.getEntriesByType('resource')
+      .filter((entry) => /\/zan\.(js|wasm)$/.test(new URL(entry.name).pathname)).map((entry) => entry.responseEnd)),
+  }));
+  const result = { ...timing, introMs: await idleMs(cdp) };
   if (menu) {
     await page.keyboard.type('x');
     for (const answer of ['Northland', '1000000', '250', '40025', '1250', '300', '2000']) {
@@ -119,6 +127,8 @@ async function main() {
       `median of ${runs} runs, each a fresh browser (${list(field(plain, 'firstWaitMs'), 0)})`);
     row('page over reference: navigation to the first screen', (intro / drawn).toFixed(2), 'x',
       `ratio of the medians; of each run with its reference (${list(ratios, 2)}), median ${median(ratios).toFixed(2)}; goal: at most 1.2`);
+    row('page: navigation to its HTML, zan.js and zan.wasm received', median(field(zan, 'filesMs')).toFixed(0), 'ms',
+      `median of ${runs} runs; the HTML alone ${median(field(zan, 'htmlMs')).toFixed(0)} ms, the reference's ${median(field(plain, 'htmlMs')).toFixed(0)} ms`);
     for (const [place, name] of [['intro', 'introMs'], ['menu', 'menuMs']]) {
       row(`page: main thread busy at the ${place}, ${idleSeconds} s`, median(field(zan, name)).toFixed(1), 'ms',
         `median of ${runs} runs (${list(field(zan, name), 1)}); goal: as the reference`);
