@@ -1,7 +1,9 @@
 // The page in headless Chromium: its size, the time from navigation to the intro screen, and the
 // CPU its main thread spends while the calculator waits for a key, each beside a reference page
-// served the same way that only draws one frame on a canvas. Prints tab-separated rows: name,
-// median, unit, detail.
+// served the same way that only draws one frame on a canvas. Every run is a first visit: a fresh
+// browser with an empty profile (no HTTP cache, no service worker, no compiled module kept), the
+// page's and the reference's runs taking turns so that the machine's state weighs on both alike.
+// Prints tab-separated rows: name, median, unit, detail.
 //
 //   node bench/web_page.js PAGE_DIR [RUNS] [IDLE_SECONDS]
 'use strict';
@@ -51,7 +53,15 @@ async function measure(browser, url, menu) {
   await cdp.send('Performance.enable');
   await page.goto(url);
   await settled(page);
-  const result = { firstWaitMs: await page.evaluate(() => zanPage.state.firstWaitMs), introMs: await idleMs(cdp) };
+  // When the page's own files were in hand and when the HTML was: where the time before the
+  // first screen goes.
+  const timing = await page.evaluate(() => ({
+    firstWaitMs: zanPage.state.firstWaitMs,
+    htmlMs: performance.getEntriesByType('navigation')[0].responseEnd,
+    filesMs: Math.max(0, ...performance.getEntriesByType('resource')
+      .filter((entry) => /\/zan\.(js|wasm)$/.test(new URL(entry.name).pathname)).map((entry) => entry.responseEnd)),
+  }));
+  const result = { ...timing, introMs: await idleMs(cdp) };
   if (menu) {
     await page.keyboard.type('x');
     for (const answer of ['Northland', '1000000', '250', '40025', '1250', '300', '2000']) {
@@ -81,31 +91,51 @@ async function main() {
   fs.writeFileSync(path.join(referenceDir, 'index.html'), kReference);
   const server = await servePage(pageDir);
   const reference = await servePage(referenceDir);
-  const browser = await launchChromium(referenceDir);
+  // A fresh browser for each run, so each is a first visit.
+  const visit = async (url, menu) => {
+    const browser = await launchChromium(referenceDir);
+    try {
+      return await measure(browser, url, menu);
+    } finally {
+      await browser.close();
+    }
+  };
   try {
-    // One navigation first, so both pages meet a warmed-up browser.
-    await measure(browser, reference.url);
+    // One untimed launch of each, so the first timed run does not pay for a cold disk.
+    await visit(reference.url, false);
+    await visit(server.url, false);
     const zan = [];
     const plain = [];
     for (let run = 0; run < runs; ++run) {
-      zan.push(await measure(browser, server.url, true));
-      plain.push(await measure(browser, reference.url, false));
+      // Each goes first in every other run.
+      if (run % 2 === 0) {
+        zan.push(await visit(server.url, true));
+        plain.push(await visit(reference.url, false));
+      } else {
+        plain.push(await visit(reference.url, false));
+        zan.push(await visit(server.url, true));
+      }
     }
     const field = (results, name) => results.map((result) => result[name]);
+    const list = (values, digits) => values.map((v) => v.toFixed(digits)).join(' ');
     const intro = median(field(zan, 'firstWaitMs'));
     const drawn = median(field(plain, 'firstWaitMs'));
+    const ratios = zan.map((result, run) => result.firstWaitMs / plain[run].firstWaitMs);
     row('page: navigation to the intro screen', intro.toFixed(0), 'ms',
-      `median of ${runs} runs (${field(zan, 'firstWaitMs').map((v) => v.toFixed(0)).join(' ')})`);
-    row('reference page: navigation to its one frame', drawn.toFixed(0), 'ms', `median of ${runs} runs`);
-    row('page over reference: navigation to the first screen', (intro / drawn).toFixed(2), 'x', 'ratio of the medians');
+      `median of ${runs} runs, each a fresh browser (${list(field(zan, 'firstWaitMs'), 0)})`);
+    row('reference page: navigation to its one frame', drawn.toFixed(0), 'ms',
+      `median of ${runs} runs, each a fresh browser (${list(field(plain, 'firstWaitMs'), 0)})`);
+    row('page over reference: navigation to the first screen', (intro / drawn).toFixed(2), 'x',
+      `ratio of the medians; of each run with its reference (${list(ratios, 2)}), median ${median(ratios).toFixed(2)}; goal: at most 1.2`);
+    row('page: navigation to its HTML, zan.js and zan.wasm received', median(field(zan, 'filesMs')).toFixed(0), 'ms',
+      `median of ${runs} runs; the HTML alone ${median(field(zan, 'htmlMs')).toFixed(0)} ms, the reference's ${median(field(plain, 'htmlMs')).toFixed(0)} ms`);
     for (const [place, name] of [['intro', 'introMs'], ['menu', 'menuMs']]) {
       row(`page: main thread busy at the ${place}, ${idleSeconds} s`, median(field(zan, name)).toFixed(1), 'ms',
-        `median of ${runs} runs (${field(zan, name).map((v) => v.toFixed(1)).join(' ')}); goal: as the reference`);
+        `median of ${runs} runs (${list(field(zan, name), 1)}); goal: as the reference`);
     }
     row(`reference page: main thread busy, ${idleSeconds} s`, median(field(plain, 'introMs')).toFixed(1), 'ms',
       `median of ${runs} runs`);
   } finally {
-    await browser.close();
     await server.close();
     await reference.close();
     fs.rmSync(referenceDir, { recursive: true, force: true });

@@ -1,6 +1,8 @@
 // Pasted text into keystrokes, and the text grid into text.
 #include "platform/clipboard_text.h"
 
+#include <array>
+
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 
@@ -8,12 +10,15 @@ namespace zan::platform {
 
 namespace {
 
+// Encoded into a buffer and made a string once: in the page every call that may throw is a trip
+// through JavaScript, so one a row rather than one a cell.
 std::string rowUtf8(const Frame& frame, int row) {
-  std::string line;
+  std::array<char, kTextColumns * kUtf8MaxBytes> bytes{};
+  size_t length = 0;
   for (int column = 0; column < kTextColumns; ++column) {
-    appendUtf8(line, kCp437ToUnicode[frame.text[row * kTextColumns + column]]);
+    length += writeUtf8(kCp437ToUnicode[frame.text[row * kTextColumns + column]], bytes.data() + length);
   }
-  return line;
+  return std::string(bytes.data(), length);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,14 @@ std::optional<uint8_t> cp437FromUnicode(char32_t character);
 
 /// Appends the UTF-8 encoding of a code point.
 void appendUtf8(std::string& out, char32_t character);
+
+/// The most bytes writeUtf8 writes for one code point.
+inline constexpr size_t kUtf8MaxBytes = 4;
+
+/// Writes the UTF-8 encoding of a code point at `out`, which has room for kUtf8MaxBytes; returns
+/// how many bytes it wrote. It cannot fail, so a whole line can be encoded into a buffer and
+/// appended at once.
+size_t writeUtf8(char32_t character, char* out) noexcept;
 
 /// Code page 437 text as UTF-8 for a reader of text (a spooler, a page): ASCII and the control codes
 /// stay as they are, so line ends and form feeds act instead of being drawn; codes 128–255 become

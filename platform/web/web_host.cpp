@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/beep_tone.h"
 #include "platform/clipboard_text.h"
@@ -80,15 +81,21 @@ std::array<uint32_t, 16> paletteRgba() {
   return colours;
 }
 
-// The text grid as lines of UTF-8, without the blanks that end them.
+// The text grid as lines of UTF-8, without the blanks that end them. Each line is encoded into a
+// buffer and appended once: every call that may throw is a trip through JavaScript here.
 std::string screenText(const uint8_t* text) {
   std::string lines;
+  std::array<char, kTextColumns * kUtf8MaxBytes + 1> line{};
   for (int row = 0; row < kTextRows; ++row) {
     const uint8_t* cells = text + row * kTextColumns;
-    int length = kTextColumns;
-    while (length > 0 && (cells[length - 1] == ' ' || cells[length - 1] == 0)) --length;
-    for (int column = 0; column < length; ++column) appendUtf8(lines, kCp437ToUnicode[cells[column]]);
-    if (row + 1 < kTextRows) lines += '\n';
+    int columns = kTextColumns;
+    while (columns > 0 && (cells[columns - 1] == ' ' || cells[columns - 1] == 0)) --columns;
+    size_t length = 0;
+    for (int column = 0; column < columns; ++column) {
+      length += writeUtf8(kCp437ToUnicode[cells[column]], line.data() + length);
+    }
+    if (row + 1 < kTextRows) line[length++] = '\n';
+    lines.append(line.data(), length);
   }
   return lines;
 }

@@ -22,6 +22,27 @@ TEST(Utf8, EveryScreenCharacterRoundTrips) {
   }
 }
 
+TEST(Utf8, WritesEachLengthOfSequence) {
+  const struct {
+    char32_t character;
+    std::string expected;
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u00E9', "\xC3\xA9"},
+      {U'\u2591', "\xE2\x96\x91"},
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    char bytes[kUtf8MaxBytes + 1] = {'?', '?', '?', '?', '?'};
+    const size_t length = writeUtf8(c.character, bytes);
+    EXPECT_EQ(std::string(bytes, length), c.expected) << static_cast<uint32_t>(c.character);
+    EXPECT_EQ(bytes[length], '?') << "wrote past its bytes";
+    std::string appended = "x";
+    appendUtf8(appended, c.character);
+    EXPECT_EQ(appended, "x" + c.expected);
+  }
+}
+
 // Decodes the whole text the way a caller that skips bad input does; nullopt marks a skipped byte.
 std::vector<std::optional<char32_t>> decodeAll(const std::string& text) {
   std::vector<std::optional<char32_t>> out;
