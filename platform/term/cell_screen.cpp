@@ -1,6 +1,7 @@
 // Cell by cell comparison with what the terminal shows, and the few bytes that bring it up to date.
 #include "platform/term/cell_screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -52,6 +53,14 @@ void CellScreen::invalidate() {
   cursorVisibility_ = Visibility::Unknown;
   cursorShape_.reset();
   placedCursor_.reset();
+}
+
+void CellScreen::cleared() {
+  invalidate();
+  if (mode_ != CellMode::Text) return;
+  std::fill(shown_.begin(), shown_.end(), CellLook{U' ', kAnyColor, kAnyColor});
+  shownKnown_ = true;
+  attributesReset_ = true;
 }
 
 CellLook CellScreen::lookAt(const Frame& frame, int row, int column,
@@ -107,6 +116,15 @@ std::string CellScreen::update(const Frame& frame) {
 }
 
 void CellScreen::writeCell(std::string& out, int row, int column, CellLook look) {
+  // Text has no colours to keep, so a gap of a few cells is cheaper written again than skipped.
+  constexpr int kShortestSkip = 4;
+  if (mode_ == CellMode::Text && writeRow_ == row && writeColumn_ < column &&
+      column - writeColumn_ < kShortestSkip) {
+    for (int between = writeColumn_; between < column; ++between) {
+      appendUtf8(out, shown_[static_cast<size_t>(row * kTextColumns + between)].character);
+    }
+    writeColumn_ = column;
+  }
   if (writeRow_ != row || writeColumn_ != column) {
     if (writeRow_ == row && writeColumn_ < column) {
       appendCursorForward(out, column - writeColumn_);

@@ -46,6 +46,11 @@ class CellScreen {
   /// so the next update writes every cell, its colours and the cursor again.
   void invalidate();
 
+  /// As `invalidate`, where the terminal has just been cleared with its attributes reset: in
+  /// CellMode::Text it then shows blanks, which the next update need not write again. (In colour
+  /// the cleared cells have the terminal's own background, which may not be black.)
+  void cleared();
+
   /// The bytes that make the terminal show `frame`, with the terminal's cursor for its text cursor
   /// (a position off the 80 × 30 grid counts as none). The raster's exclusive-or at the cursor is
   /// undone before the cell is matched, so the cursor

@@ -24,7 +24,8 @@ class CellPainter final : public ScreenPainter {
   int rowsNeeded() const override { return kTextRows; }
   void reset(int originRow, int originColumn) override {
     screen_.setOrigin({originRow, originColumn});
-    screen_.invalidate();
+    // The host clears the terminal after a reset.
+    screen_.cleared();
   }
   std::string paint(const Frame& frame, int, int) override { return screen_.update(frame); }
 

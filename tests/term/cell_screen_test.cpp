@@ -393,5 +393,30 @@ TEST_F(TermCellScreenTest, TextModeShowsTheTextGridAlone) {
   EXPECT_EQ(screen.update(display_.frame()), "");
 }
 
+TEST_F(TermCellScreenTest, TextModeOnAClearedTerminalWritesOnlyTheText) {
+  drawIntroLike();
+  display_.placeCursor(20, 10);
+  display_.write("A  B     C");
+  CellScreen screen(platform::kGlyphs, CellMode::Text, ColorDepth::Direct);
+  screen.cleared();
+  // (The test terminal starts cleared, as the host leaves the terminal before the first frame.)
+  const std::string bytes = screen.update(display_.frame());
+  terminal_.write(bytes);
+  const Frame frame = display_.frame();
+  size_t characters = 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const uint8_t code = frame.text[row * kTextColumns + column];
+      ASSERT_EQ(terminal_.cell(row, column).character, kCp437ToUnicode[code]) << row << ", " << column;
+      if (code != ' ' && code != 0) ++characters;
+    }
+  }
+  // The blanks the clear left are not written again: two between A and B are cheaper as blanks
+  // than a cursor move, five between B and C are skipped.
+  EXPECT_NE(bytes.find("A  B\x1b[5CC"), std::string::npos);
+  // Beside the characters: a cursor move for each of the four rows, the cursor hidden and placed.
+  EXPECT_LT(bytes.size(), characters + 64) << bytes;
+}
+
 }  // namespace
 }  // namespace zan::platform::term
