@@ -91,14 +91,21 @@ CellLook CellScreen::lookAt(const Frame& frame, int row, int column,
   return look;
 }
 
-std::string CellScreen::update(const Frame& frame) {
+std::string CellScreen::update(const Frame& frame, int firstRow, int lastRow) {
   const TextCursor& requested = frame.cursor;
   std::string out;
   const std::optional<TextCursor> cursor = onGrid(requested);
   // The host may have moved the terminal's cursor since the last update.
   writeRow_.reset();
   bool cellsWritten = false;
+  // Classifying a cell is the costly part: the rows that cannot have changed are left alone.
+  const auto rowMayHaveChanged = [&](int row) {
+    if (!shownKnown_) return true;
+    if (row >= firstRow / kCellHeight && row <= lastRow / kCellHeight) return true;
+    return (cursor && cursor->row - 1 == row) || (placedCursor_ && placedCursor_->row - 1 == row);
+  };
   for (int row = 0; row < kTextRows; ++row) {
+    if (!rowMayHaveChanged(row)) continue;
     for (int column = 0; column < kTextColumns; ++column) {
       const CellLook wanted = lookAt(frame, row, column, cursor);
       if (shownKnown_ && shows(shown_[static_cast<size_t>(row * kTextColumns + column)], wanted)) continue;

@@ -61,7 +61,9 @@ class CellScreen {
   /// (a blank) takes as foreground its background exclusive-or the cursor's colour under the cursor,
   /// so a terminal that draws its cursor in inverse video looks as the raster does. While cells are
   /// written the cursor is hidden. Empty when the terminal already shows all of it.
-  [[nodiscard]] std::string update(const Frame& frame);
+  /// Only the cells of pixel rows firstRow..lastRow (and of the cursor's rows, old and new) are
+  /// looked at: the caller says no other pixel changed since the last update.
+  [[nodiscard]] std::string update(const Frame& frame, int firstRow = 0, int lastRow = kRasterHeight - 1);
 
  private:
   enum class Visibility { Unknown, Hidden, Shown };

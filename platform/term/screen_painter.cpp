@@ -27,7 +27,9 @@ class CellPainter final : public ScreenPainter {
     // The host clears the terminal after a reset.
     screen_.cleared();
   }
-  std::string paint(const Frame& frame, int, int) override { return screen_.update(frame); }
+  std::string paint(const Frame& frame, int firstRow, int lastRow) override {
+    return screen_.update(frame, firstRow, lastRow);
+  }
 
  private:
   CellScreen screen_;
