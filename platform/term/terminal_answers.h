@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/term/shown_raster.h"
 #include "platform/term/terminal_reply.h"
 
 namespace zan::platform::term {
@@ -49,8 +50,20 @@ struct TerminalGeometry {
 /// else 0.
 void completeCellSize(TerminalGeometry& geometry);
 
-/// How to draw: what was asked for, or for Auto kitty graphics where it answered, sixel where it is
-/// listed, else cells; an image mode only where the text area holds the 640 × 480 picture.
+/// The smallest terminal, in cells, that kitty graphics scale the picture down into: a smaller one
+/// is asked to be enlarged.
+inline constexpr int kSmallestPictureColumns = 8;
+inline constexpr int kSmallestPictureRows = 3;
+
+/// How big `graphics` (kitty graphics or sixel) shows the picture in the terminal's cells (a cell
+/// size of 0 counts as the picture's own): at the largest whole scale whose cells fit (for sixel
+/// with a row to spare below), since whole scales are crisp; where not even scale 1 fits, kitty
+/// graphics scale the whole picture down into the largest cells that keep 4:3 (in a terminal of the
+/// smallest size at least) and sixel shows nothing (and its fit tells the cells scale 1 needs).
+PictureFit fitPicture(Graphics graphics, const TerminalGeometry& geometry);
+
+/// How to draw: what was asked for, or for Auto kitty graphics where it answered and the cell size
+/// is known, sixel where it is listed and the picture fits at scale 1 at least, else cells.
 Graphics chooseGraphics(Graphics requested, const TerminalAnswers& answers, const TerminalGeometry& geometry);
 
 }  // namespace zan::platform::term

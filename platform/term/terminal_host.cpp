@@ -170,6 +170,8 @@ void TerminalHost::present(const Frame& frame, int firstRow, int lastRow) {
 void TerminalHost::handleRedraw() {
   if (!mode_.takeRedrawRequest()) return;
   size_ = mode_.size();
+  // The cell size stays the probe's; the picture's scale and place follow the new size.
+  painter_->fit({size_.columns, size_.rows, size_.widthPx, size_.heightPx, cellWidthPx_, cellHeightPx_});
   drawWhole();
 }
 
