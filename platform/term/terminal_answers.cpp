@@ -13,7 +13,8 @@ namespace zan::platform::term {
 
 std::string probeQueries() {
   return std::string(kKittyKeyboardQuery) + std::string(kKittyGraphicsQuery) + std::string(kAreaSizeQuery) +
-         std::string(kCellSizeQuery) + std::string(kPrimaryAttributesQuery);
+         std::string(kCellSizeQuery) + std::string(kSixelGeometryQuery) +
+         std::string(kPrimaryAttributesQuery);
 }
 
 void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
@@ -27,6 +28,13 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
   }
   if (kittyKeyboardFlags(reply)) {
     answers.kittyKeyboard = true;
+    return;
+  }
+  // CSI ? 2 ; status ; width ; height S, status 0 where it was read.
+  if (reply.marker == '?' && reply.final == 'S' && reply.intermediates.empty() &&
+      reply.parameters.size() == 4 && reply.parameters[0] == 2 && reply.parameters[1] == 0) {
+    answers.sixelWidthPx = reply.parameters[2];
+    answers.sixelHeightPx = reply.parameters[3];
     return;
   }
   if (reply.kind == TerminalReply::Kind::ControlString) {
@@ -77,7 +85,11 @@ PictureFit fitPicture(Graphics graphics, const TerminalGeometry& geometry) {
   const int cellWidthPx = geometry.cellWidthPx > 0 ? geometry.cellWidthPx : kCellWidth;
   const int cellHeightPx = geometry.cellHeightPx > 0 ? geometry.cellHeightPx : kCellHeight;
   const auto fits = [&](const PictureFit& fit) {
-    return fit.columns <= geometry.columns && fit.rows <= geometry.rows;
+    const bool sixelCut = graphics == Graphics::Sixel && geometry.sixelWidthPx > 0 &&
+                          geometry.sixelHeightPx > 0 &&
+                          (kRasterWidth * fit.scale > geometry.sixelWidthPx ||
+                           kRasterHeight * fit.scale > geometry.sixelHeightPx);
+    return fit.columns <= geometry.columns && fit.rows <= geometry.rows && !sixelCut;
   };
   // Far past any screen: it bounds the search where a terminal tells a size that makes no sense.
   constexpr int kLargestScale = 64;

@@ -16,6 +16,8 @@ enum class Graphics;
 /// cell's size in pixels.
 inline constexpr std::string_view kAreaSizeQuery = "\x1b[14t";
 inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+/// The largest sixel image the terminal shows, in pixels (XTSMGRAPHICS): a larger one is cut.
+inline constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;1S";
 
 /// All the probe asks, ended by the primary device attributes request, which every terminal
 /// answers: once its reply is in, every other reply that will come has come.
@@ -31,6 +33,8 @@ struct TerminalAnswers {
   int areaHeightPx = 0;
   int cellWidthPx = 0;  ///< one cell's size in pixels, 0 when not told
   int cellHeightPx = 0;
+  int sixelWidthPx = 0;  ///< the largest sixel image, 0 when not told
+  int sixelHeightPx = 0;
 };
 
 /// Notes what `reply` tells in `answers`; replies to nothing the probe asked change nothing.
@@ -44,6 +48,8 @@ struct TerminalGeometry {
   int areaHeightPx = 0;
   int cellWidthPx = 0;
   int cellHeightPx = 0;
+  int sixelWidthPx = 0;  ///< the largest sixel image the terminal shows, 0 where it has no limit
+  int sixelHeightPx = 0;
 };
 
 /// One cell's size in pixels: as the terminal told it, else the text area divided by the cells,
@@ -57,9 +63,10 @@ inline constexpr int kSmallestPictureRows = 3;
 
 /// How big `graphics` (kitty graphics or sixel) shows the picture in the terminal's cells (a cell
 /// size of 0 counts as the picture's own): at the largest whole scale whose cells fit (for sixel
-/// with a row to spare below), since whole scales are crisp; where not even scale 1 fits, kitty
-/// graphics scale the whole picture down into the largest cells that keep 4:3 (in a terminal of the
-/// smallest size at least) and sixel shows nothing (and its fit tells the cells scale 1 needs).
+/// with a row to spare below, and within the largest sixel image), since whole scales are crisp; where not
+/// even scale 1 fits, kitty graphics scale the whole picture down into the largest cells that keep 4:3 (in a
+/// terminal of the smallest size at least) and sixel shows nothing (and its fit tells the cells scale 1
+/// needs).
 PictureFit fitPicture(Graphics graphics, const TerminalGeometry& geometry);
 
 /// How to draw: what was asked for, or for Auto kitty graphics where it answered and the cell size

@@ -118,9 +118,13 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
     geometry.areaWidthPx = size_.widthPx;
     geometry.areaHeightPx = size_.heightPx;
   }
+  geometry.sixelWidthPx = answers.sixelWidthPx;
+  geometry.sixelHeightPx = answers.sixelHeightPx;
   completeCellSize(geometry);
   cellWidthPx_ = geometry.cellWidthPx;
   cellHeightPx_ = geometry.cellHeightPx;
+  sixelWidthPx_ = geometry.sixelWidthPx;
+  sixelHeightPx_ = geometry.sixelHeightPx;
   graphics_ = chooseGraphics(options.graphics, answers, geometry);
   // The console's font has code page 437's characters, not the sextants.
   painter_ = makePainter(graphics_, colorDepthFromEnvironment(),
@@ -171,7 +175,8 @@ void TerminalHost::handleRedraw() {
   if (!mode_.takeRedrawRequest()) return;
   size_ = mode_.size();
   // The cell size stays the probe's; the picture's scale and place follow the new size.
-  painter_->fit({size_.columns, size_.rows, size_.widthPx, size_.heightPx, cellWidthPx_, cellHeightPx_});
+  painter_->fit({size_.columns, size_.rows, size_.widthPx, size_.heightPx, cellWidthPx_, cellHeightPx_,
+                 sixelWidthPx_, sixelHeightPx_});
   drawWhole();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/term/cell_classifier.h"
 #include "platform/term/color_depth.h"
@@ -26,6 +27,9 @@ struct FitCase {
   TerminalCellSize cell;
   PictureFit fit;
   ScreenOrigin origin;  // where the host centres it
+  // The largest sixel image the terminal shows, 0 where it does not tell.
+  int sixelWidthPx = 0;
+  int sixelHeightPx = 0;
 };
 
 std::string describe(const FitCase& c) {
@@ -50,6 +54,11 @@ const FitCase kCases[] = {
     {Graphics::Kitty, 143, 58, {9, 17}, {1, 72, 29, true}, {14, 35}},
     {Graphics::Sixel, 143, 58, {9, 17}, {2, 143, 58, true}, {0, 0}},
     {Graphics::Kitty, 200, 90, {7, 13}, {2, 184, 74, true}, {8, 8}},
+    // No larger than the largest sixel image the terminal shows.
+    {Graphics::Sixel, 230, 80, {8, 16}, {1, 80, 31, true}, {24, 75}, 1000, 1000},
+    {Graphics::Sixel, 230, 80, {8, 16}, {2, 160, 61, true}, {9, 35}, 1280, 960},
+    {Graphics::Sixel, 230, 80, {8, 16}, {1, 80, 31, false}, {0, 0}, 768, 400},
+    {Graphics::Kitty, 230, 80, {8, 16}, {2, 160, 60, true}, {10, 35}, 1000, 1000},
     // A cell size not told counts as the picture's own.
     {Graphics::Sixel, 80, 31, {0, 0}, {1, 80, 31, true}, {0, 0}},
     // Smaller than scale 1: sixel does not show it, kitty scales it into 4:3 of the cells.
@@ -67,7 +76,8 @@ const FitCase kCases[] = {
 TEST(TermPictureFit, TheLargestWholeScaleThatFitsElseKittyScalesDown) {
   for (const FitCase& c : kCases) {
     SCOPED_TRACE(describe(c));
-    const TerminalGeometry geometry{c.columns, c.rows, 0, 0, c.cell.widthPx, c.cell.heightPx};
+    const TerminalGeometry geometry{c.columns,      c.rows,         0, 0, c.cell.widthPx, c.cell.heightPx,
+                                    c.sixelWidthPx, c.sixelHeightPx};
     EXPECT_EQ(fitPicture(c.graphics, geometry), c.fit);
   }
 }
@@ -80,7 +90,8 @@ TEST(TermPictureFit, ThePainterDrawsThePictureAtItsScaleWhereTheHostCentresIt) {
     if (!c.fit.shown) continue;
     SCOPED_TRACE(describe(c));
     const TerminalCellSize cell = c.cell.widthPx > 0 ? c.cell : TerminalCellSize{};
-    const TerminalGeometry geometry{c.columns, c.rows, 0, 0, c.cell.widthPx, c.cell.heightPx};
+    const TerminalGeometry geometry{c.columns,      c.rows,         0, 0, c.cell.widthPx, c.cell.heightPx,
+                                    c.sixelWidthPx, c.sixelHeightPx};
     const auto painter = makePainter(c.graphics, ColorDepth::Direct, BlockShapes::Sextants, geometry);
     ASSERT_EQ(painter->columnsNeeded(), c.fit.columns);
     ASSERT_EQ(painter->rowsNeeded(), c.fit.rows);
@@ -103,6 +114,34 @@ TEST(TermPictureFit, ThePainterDrawsThePictureAtItsScaleWhereTheHostCentresIt) {
     EXPECT_EQ(image.x, c.origin.column * cell.widthPx);
     EXPECT_EQ(image.y, c.origin.row * cell.heightPx);
   }
+}
+
+// XTSMGRAPHICS' answer to reading the sixel geometry, where it was read (status 0).
+TEST(TermPictureFit, TheLargestSixelImageComesFromItsReply) {
+  const auto reply = [](std::vector<int> parameters) {
+    TerminalReply r;
+    r.marker = '?';
+    r.parameters = std::move(parameters);
+    r.final = 'S';
+    return r;
+  };
+  const struct {
+    std::vector<int> parameters;
+    int width, height;
+  } cases[] = {
+      {{2, 0, 1000, 1000}, 1000, 1000},
+      {{2, 0, 1920, 1080}, 1920, 1080},
+      {{2, 3, 1000, 1000}, 0, 0},  // an error
+      {{1, 0, 256}, 0, 0},         // the colour registers
+      {{2, 0, 1000}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TerminalAnswers answers;
+    noteReply(reply(c.parameters), answers);
+    EXPECT_EQ(answers.sixelWidthPx, c.width) << ::testing::PrintToString(c.parameters);
+    EXPECT_EQ(answers.sixelHeightPx, c.height) << ::testing::PrintToString(c.parameters);
+  }
+  EXPECT_NE(probeQueries().find(kSixelGeometryQuery), std::string::npos);
 }
 
 // A resize makes the painter choose its scale again: the cells it needs follow.
