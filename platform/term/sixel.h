@@ -23,11 +23,11 @@ std::string encodeSixel(const uint8_t* pixels, PixelRect area, int scale = 1);
 /// The 640 × 480 raster in sixel images, each raster pixel as `scale` × `scale` terminal pixels. It
 /// remembers what the terminal was sent, so each update sends only the terminal cell rows (bands of
 /// `cellSize.heightPx` rows of the scaled raster counted from its top, so that every image starts on
-/// a cell row) whose pixels changed. Consecutive
-/// changed cell rows go as one image, as wide as the changed columns rounded out to whole terminal
-/// cells. A sixel image leaves the terminal's cursor below it (or beside it, with xterm's mode
-/// 8452), so the host keeps the screen off the terminal's last row or sets that mode, and keeps
-/// sixel scrolling on (DECSDM reset), which places each image at the cursor.
+/// a cell row) whose pixels changed. Consecutive changed cell rows go as one image, as wide as the
+/// changed columns rounded out to whole terminal cells. A sixel image leaves the terminal's cursor
+/// below it (or beside it, with xterm's mode 8452), so the host keeps the screen off the terminal's
+/// last row or sets that mode, and keeps sixel scrolling on (DECSDM reset), which places each image
+/// at the cursor.
 class SixelScreen {
  public:
   /// A screen at the terminal's top-left corner that has sent nothing yet.
