@@ -16,8 +16,10 @@ enum class Graphics;
 /// cell's size in pixels.
 inline constexpr std::string_view kAreaSizeQuery = "\x1b[14t";
 inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
-/// The largest sixel image the terminal shows, in pixels (XTSMGRAPHICS): a larger one is cut.
-inline constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;1S";
+/// The largest sixel image the terminal can be set to show, in pixels (XTSMGRAPHICS, reading the
+/// maximum; the value after it is needed, though ignored): a larger one is cut. Within it an
+/// image is cut only at the window's edge, which the cells already keep it from.
+inline constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;4;0S";
 
 /// All the probe asks, ended by the primary device attributes request, which every terminal
 /// answers: once its reply is in, every other reply that will come has come.
