@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 #include <vector>
 
 #include "platform/palette_rgb.h"
@@ -37,27 +38,28 @@ std::string base64(const std::vector<uint8_t>& data) {
   return out;
 }
 
-std::vector<uint8_t> rgbOf(const uint8_t* pixels, PixelRect area) {
+// The area's pixels as RGB in an image of width × height, the part beyond the area in colour 0.
+std::vector<uint8_t> rgbOf(const uint8_t* pixels, PixelRect area, int width, int height) {
+  const Rgb padding = paletteRgb(0);
   std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(area.width * area.height * 3));
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const uint8_t* row = pixels + static_cast<ptrdiff_t>(y * kRasterWidth);
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      const Rgb colour = paletteRgb(row[x]);
-      rgb.push_back(colour.red);
-      rgb.push_back(colour.green);
-      rgb.push_back(colour.blue);
-    }
+  rgb.reserve(static_cast<size_t>(width * height * 3));
+  const auto put = [&rgb](Rgb colour) {
+    rgb.push_back(colour.red);
+    rgb.push_back(colour.green);
+    rgb.push_back(colour.blue);
+  };
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<ptrdiff_t>((area.y + y) * kRasterWidth + area.x);
+    for (int x = 0; x < width; ++x) put(x < area.width && y < area.height ? paletteRgb(row[x]) : padding);
   }
   return rgb;
 }
 
 // The data deflated, or nothing where zlib cannot (it fails only for lack of memory).
-std::optional<std::vector<uint8_t>> deflated(const std::vector<uint8_t>& data) {
+std::optional<std::vector<uint8_t>> deflated(const std::vector<uint8_t>& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::vector<uint8_t> out(size);
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) !=
-      Z_OK) {
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK) {
     return std::nullopt;
   }
   out.resize(size);
@@ -96,15 +98,21 @@ std::optional<FoundKittyGraphicsReply> findKittyGraphicsReply(std::string_view i
   return FoundKittyGraphicsReply{parseReply(keys, message), at, end + kStringTerminator.size() - at};
 }
 
-std::string encodeKittyImage(const uint8_t* pixels, PixelRect area, uint32_t imageId) {
-  const std::vector<uint8_t> rgb = rgbOf(pixels, area);
-  const std::optional<std::vector<uint8_t>> packed = deflated(rgb);
+std::string encodeKittyImage(const uint8_t* pixels, PixelRect area, uint32_t imageId,
+                             const std::optional<KittyPlacement>& placement, int deflateLevel) {
+  const int width = placement ? std::max(placement->width, area.width) : area.width;
+  const int height = placement ? std::max(placement->height, area.height) : area.height;
+  const std::vector<uint8_t> rgb = rgbOf(pixels, area, width, height);
+  const std::optional<std::vector<uint8_t>> packed = deflated(rgb, deflateLevel);
   const std::string payload = base64(packed ? *packed : rgb);
 
   std::string out = "\x1b_Ga=T,f=24,";
   if (packed) out += "o=z,";
-  out += "s=" + std::to_string(area.width) + ",v=" + std::to_string(area.height) +
-         ",i=" + std::to_string(imageId) + ",p=1,q=2,C=1,";
+  out += "s=" + std::to_string(width) + ",v=" + std::to_string(height) + ",i=" + std::to_string(imageId) +
+         ",p=1,";
+  if (placement)
+    out += "c=" + std::to_string(placement->columns) + ",r=" + std::to_string(placement->rows) + ",";
+  out += "q=2,C=1,";
   for (size_t at = 0;;) {
     const size_t chunk = std::min(kChunkBytes, payload.size() - at);
     const bool last = at + chunk == payload.size();
@@ -118,12 +126,24 @@ std::string encodeKittyImage(const uint8_t* pixels, PixelRect area, uint32_t ima
   return out;
 }
 
-KittyScreen::KittyScreen(TerminalCellSize cellSize, uint32_t firstImageId)
+int kittyCellsFor(int pixels, int scale, int cellPx) {
+  const int cells = (pixels * scale - 1) / cellPx + 1;
+  // A multiple of this many cells is a whole number of raster pixels.
+  const int step = scale / std::gcd(scale, cellPx);
+  return (cells + step - 1) / step * step;
+}
+
+KittyScreen::KittyScreen(TerminalCellSize cellSize, uint32_t firstImageId, PictureFit fit, int deflateLevel)
     : cellSize_(cellSize),
       firstImageId_(firstImageId),
-      tileRows_((kRasterHeight + cellSize.heightPx - 1) / cellSize.heightPx),
-      tileColumns_((kRasterWidth + cellSize.widthPx * kTileCellColumns - 1) /
-                   (cellSize.widthPx * kTileCellColumns)) {}
+      fit_(fit),
+      deflateLevel_(deflateLevel),
+      tileWidthPx_(fit.scale > 0 ? cellSize.widthPx * kTileCellColumns : kRasterWidth),
+      tileHeightPx_(fit.scale > 0 ? cellSize.heightPx : kRasterHeight),
+      tileCellColumns_(fit.scale > 0 ? kTileCellColumns * fit.scale : fit.columns),
+      tileCellRows_(fit.scale > 0 ? fit.scale : fit.rows),
+      tileRows_((kRasterHeight + tileHeightPx_ - 1) / tileHeightPx_),
+      tileColumns_((kRasterWidth + tileWidthPx_ - 1) / tileWidthPx_) {}
 
 void KittyScreen::setOrigin(ScreenOrigin origin) {
   origin_ = origin;
@@ -136,17 +156,26 @@ void KittyScreen::invalidate() {
 
 std::string KittyScreen::update(const Frame& frame) {
   std::string out;
-  const int tileWidthPx = cellSize_.widthPx * kTileCellColumns;
   for (int tileRow = 0; tileRow < tileRows_; ++tileRow) {
     for (int tileColumn = 0; tileColumn < tileColumns_; ++tileColumn) {
-      const int x = tileColumn * tileWidthPx;
-      const int y = tileRow * cellSize_.heightPx;
-      const PixelRect tile{x, y, std::min(tileWidthPx, kRasterWidth - x),
-                           std::min(cellSize_.heightPx, kRasterHeight - y)};
-      if (!shown_.changedColumns(frame.pixels, tile, cellSize_.widthPx)) continue;
-      appendCursorPosition(out, origin_.row + tileRow, origin_.column + tileColumn * kTileCellColumns);
+      const int x = tileColumn * tileWidthPx_;
+      const int y = tileRow * tileHeightPx_;
+      const PixelRect tile{x, y, std::min(tileWidthPx_, kRasterWidth - x),
+                           std::min(tileHeightPx_, kRasterHeight - y)};
+      if (!shown_.changedColumns(frame.pixels, tile, 1)) continue;
+      KittyPlacement placement{tileCellColumns_, tileCellRows_, tile.width, tile.height};
+      if (fit_.scale > 0) {
+        // A tile cut at the raster's edge is padded out to the whole cells it is shown over.
+        placement.columns = kittyCellsFor(tile.width, fit_.scale, cellSize_.widthPx);
+        placement.rows = kittyCellsFor(tile.height, fit_.scale, cellSize_.heightPx);
+        placement.width = placement.columns * cellSize_.widthPx / fit_.scale;
+        placement.height = placement.rows * cellSize_.heightPx / fit_.scale;
+      }
+      appendCursorPosition(out, origin_.row + tileRow * tileCellRows_,
+                           origin_.column + tileColumn * tileCellColumns_);
       out += encodeKittyImage(frame.pixels, tile,
-                              firstImageId_ + static_cast<uint32_t>(tileRow * tileColumns_ + tileColumn));
+                              firstImageId_ + static_cast<uint32_t>(tileRow * tileColumns_ + tileColumn),
+                              placement, deflateLevel_);
     }
   }
   shown_.record(frame.pixels);

@@ -44,28 +44,54 @@ struct FoundKittyGraphicsReply {
 /// where one is expected makes the reply's image id 0.
 std::optional<FoundKittyGraphicsReply> findKittyGraphicsReply(std::string_view input);
 
+/// The deflate level of the images: a full-screen change deflates in a sixth of the highest level's
+/// time at it, for about a tenth more bytes; the lower levels save little more time for many more
+/// bytes (bench/kitty_deflate_probe).
+inline constexpr int kKittyDeflateLevel = 6;
+
+/// Where a kitty image is shown scaled: over `columns` × `rows` terminal cells (c=, r=), the image
+/// `width` × `height` pixels (at least the area's), the part beyond the area black, so that a scaled
+/// tile can end on a cell's edge.
+struct KittyPlacement {
+  int columns = 0;
+  int rows = 0;
+  int width = 0;
+  int height = 0;
+};
+
 /// Transmits the raster's pixels in `area` (within the raster) as image `imageId` (not 0) and places
 /// it at the terminal's cursor: a=T, 24-bit RGB (f=24) exactly as the palette expands
-/// (expandComponent), deflated (o=z), base64 in chunks of 4096 bytes (m=1 … m=0), placement 1 (p=1),
-/// no replies (q=2) and the cursor left where it is (C=1). An image sent with the id of an earlier
+/// (expandComponent), deflated at `deflateLevel` (o=z), base64 in chunks of 4096 bytes (m=1 … m=0),
+/// placement 1 (p=1), no replies (q=2) and the cursor left where it is (C=1); scaled over the cells
+/// of `placement` where there is one, else pixel for pixel. An image sent with the id of an earlier
 /// one replaces it and its placement.
-std::string encodeKittyImage(const uint8_t* pixels, PixelRect area, uint32_t imageId);
+std::string encodeKittyImage(const uint8_t* pixels, PixelRect area, uint32_t imageId,
+                             const std::optional<KittyPlacement>& placement = std::nullopt,
+                             int deflateLevel = kKittyDeflateLevel);
 
-/// The 640 × 480 raster as a grid of kitty images (tiles) placed side by side: each tile is one
-/// terminal cell row high (`cellSize.heightPx` pixel rows counted from the raster's top) and
-/// kTileCellColumns terminal cells wide, cut at the raster's edges, and has an image id of its own
-/// (firstImageId, then one more for each tile, row by row). It remembers what the terminal was
-/// sent, so each update sends again only the tiles whose pixels changed, each replacing the
-/// earlier image with its id, so the terminal never holds more than the grid.
+/// The terminal cells that show `pixels` raster pixels in a row (or column) at the whole `scale`,
+/// in cells `cellPx` terminal pixels wide (or high): rounded up so that they show a whole number of
+/// raster pixels, which a tile needs to be scaled exactly.
+int kittyCellsFor(int pixels, int scale, int cellPx);
+
+/// The 640 × 480 raster as kitty images. At a whole scale n it is a grid of tiles placed side by side:
+/// each tile is `cellSize.heightPx` raster rows high (counted from the raster's top) and
+/// kTileCellColumns × `cellSize.widthPx` raster pixels wide, cut at the raster's edges, and is shown
+/// over n times as many cells (kittyCellsFor at the edges, where the tile's image is padded to them).
+/// At scale 0 it is one image of the whole raster scaled into the fit's cells. Each image has an id
+/// of its own (firstImageId, then one more for each tile, row by row). It remembers what the
+/// terminal was sent, so each update sends again only the tiles whose pixels changed, each
+/// replacing the earlier image with its id, so the terminal never holds more than the grid.
 class KittyScreen {
  public:
-  /// Width of a tile in terminal cells.
+  /// Width of a tile in terminal cells at scale 1.
   static constexpr int kTileCellColumns = 10;
 
   /// A screen at the terminal's top-left corner that has sent nothing yet. The ids firstImageId
-  /// (not 0) to firstImageId + tileCount() - 1 are the screen's own. To change the cell size, make a
-  /// new screen and delete the old one's images (kKittyDeleteAllImages).
-  KittyScreen(TerminalCellSize cellSize, uint32_t firstImageId);
+  /// (not 0) to firstImageId + tileCount() - 1 are the screen's own. To change the cell size or the
+  /// fit, make a new screen and delete the old one's images (kKittyDeleteAllImages).
+  KittyScreen(TerminalCellSize cellSize, uint32_t firstImageId, PictureFit fit = {1, 0, 0},
+              int deflateLevel = kKittyDeflateLevel);
 
   /// How many tiles, and so image ids, the screen uses.
   [[nodiscard]] int tileCount() const { return tileRows_ * tileColumns_; }
@@ -83,6 +109,13 @@ class KittyScreen {
  private:
   TerminalCellSize cellSize_;
   uint32_t firstImageId_;
+  PictureFit fit_;
+  int deflateLevel_;
+  // A tile's size in raster pixels, and in the cells it is shown over (the edges' are fewer).
+  int tileWidthPx_;
+  int tileHeightPx_;
+  int tileCellColumns_;
+  int tileCellRows_;
   int tileRows_;
   int tileColumns_;
   ScreenOrigin origin_;

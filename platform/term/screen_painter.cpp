@@ -2,6 +2,9 @@
 // images, kitty graphics and plain lines.
 #include "platform/term/screen_painter.h"
 
+#include <optional>
+#include <type_traits>
+
 #include "platform/glyphs.h"
 #include "platform/term/cell_screen.h"
 #include "platform/term/control_sequences.h"
@@ -48,35 +51,47 @@ class LinePainter final : public ScreenPainter {
   LineScreen screen_;
 };
 
-int cellsFor(int pixels, int cellPx) {
-  return (pixels + cellPx - 1) / cellPx;
-}
-
-// The image modes show the raster's own cursor, so the terminal's stays hidden.
+// The image modes show the raster's own cursor, so the terminal's stays hidden. The picture's size
+// follows the terminal's, so each fit makes the screen anew.
 template <typename Screen>
 class ImagePainter final : public ScreenPainter {
  public:
-  ImagePainter(Screen screen, TerminalCellSize cell, int spareRows, std::string_view onReset)
-      : screen_(std::move(screen)), cell_(cell), spareRows_(spareRows), onReset_(onReset) {}
-  int columnsNeeded() const override { return cellsFor(kRasterWidth, cell_.widthPx); }
-  int rowsNeeded() const override { return cellsFor(kRasterHeight, cell_.heightPx) + spareRows_; }
+  ImagePainter(Graphics graphics, std::string_view onReset, const TerminalGeometry& geometry)
+      : graphics_(graphics), onReset_(onReset) {
+    fit(geometry);
+  }
+  int columnsNeeded() const override { return needed_.columns; }
+  int rowsNeeded() const override { return needed_.rows; }
+  void fit(const TerminalGeometry& geometry) override {
+    // Where the terminal does not tell its cell size, the picture's own.
+    const TerminalCellSize cell{geometry.cellWidthPx > 0 ? geometry.cellWidthPx : kCellWidth,
+                                geometry.cellHeightPx > 0 ? geometry.cellHeightPx : kCellHeight};
+    // Too small for the picture, the screen is made all the same: the host asks to be enlarged.
+    needed_ = fitPicture(graphics_, geometry);
+    if constexpr (std::is_same_v<Screen, KittyScreen>) {
+      screen_.emplace(cell, kFirstKittyImageId, needed_);
+    } else {
+      screen_.emplace(cell, needed_.scale);
+    }
+    pendingReset_ = true;
+  }
   void reset(int originRow, int originColumn) override {
-    screen_.setOrigin({originRow, originColumn});
-    screen_.invalidate();
+    screen_->setOrigin({originRow, originColumn});
+    screen_->invalidate();
     pendingReset_ = true;
   }
   std::string paint(const Frame& frame, int, int) override {
     std::string bytes;
     if (pendingReset_) bytes = std::string(onReset_) + std::string(kHideCursor);
     pendingReset_ = false;
-    return bytes + screen_.update(frame);
+    return bytes + screen_->update(frame);
   }
 
  private:
-  Screen screen_;
-  TerminalCellSize cell_;
-  int spareRows_ = 0;
+  Graphics graphics_;
   std::string_view onReset_;
+  std::optional<Screen> screen_;
+  PictureFit needed_;
   bool pendingReset_ = true;
 };
 
@@ -84,16 +99,11 @@ class ImagePainter final : public ScreenPainter {
 
 std::unique_ptr<ScreenPainter> makePainter(Graphics graphics, ColorDepth depth, BlockShapes shapes,
                                            const TerminalGeometry& geometry) {
-  // Where the terminal does not tell its cell size, the picture's own.
-  const TerminalCellSize cell{geometry.cellWidthPx > 0 ? geometry.cellWidthPx : kCellWidth,
-                              geometry.cellHeightPx > 0 ? geometry.cellHeightPx : kCellHeight};
   switch (graphics) {
     case Graphics::Kitty:
-      return std::make_unique<ImagePainter<KittyScreen>>(KittyScreen(cell, kFirstKittyImageId), cell, 0,
-                                                         kKittyDeleteAllImages);
+      return std::make_unique<ImagePainter<KittyScreen>>(graphics, kKittyDeleteAllImages, geometry);
     case Graphics::Sixel:
-      // A row to spare below the picture: an image that reached the last row would scroll it.
-      return std::make_unique<ImagePainter<SixelScreen>>(SixelScreen(cell), cell, 1, std::string_view());
+      return std::make_unique<ImagePainter<SixelScreen>>(graphics, std::string_view(), geometry);
     case Graphics::Text:
       return std::make_unique<CellPainter>(CellMode::Text, depth, shapes);
     case Graphics::Lines:

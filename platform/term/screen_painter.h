@@ -27,6 +27,9 @@ class ScreenPainter {
   /// text cursor) may have changed; they leave the terminal's cursor where the frame's text cursor is
   /// (hidden when there is none, or when the picture shows it itself).
   virtual std::string paint(const Frame& frame, int firstRow, int lastRow) = 0;
+  /// Fits the screen to the terminal's size (the image modes choose their scale from it); the next
+  /// `reset` places it.
+  virtual void fit(const TerminalGeometry&) {}
   /// The bytes to write now that the calculator waits for a key, for a painter that writes a
   /// screen only once it is complete (the lines); the others have written everything already.
   virtual std::string settle() { return {}; }

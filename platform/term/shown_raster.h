@@ -17,6 +17,19 @@ struct TerminalCellSize {
   int heightPx = kCellHeight;
 };
 
+/// How big an image mode shows the raster in the terminal.
+struct PictureFit {
+  /// Each raster pixel as scale × scale terminal pixels; 0 where the whole raster is scaled down
+  /// into the cells (kitty graphics only).
+  int scale = 1;
+  /// The terminal cells the picture takes, with any row kept free below it; where the terminal is
+  /// too small to show it, the fewest it needs.
+  int columns = 0;
+  int rows = 0;
+  bool shown = true;
+  friend bool operator==(const PictureFit&, const PictureFit&) = default;
+};
+
 /// The raster as the terminal was last sent it.
 class ShownRaster {
  public:

@@ -43,11 +43,16 @@ void appendColorRow(std::string& out, const std::vector<uint8_t>& bits) {
 
 }  // namespace
 
-std::string encodeSixel(const uint8_t* pixels, PixelRect area) {
+std::string encodeSixel(const uint8_t* pixels, PixelRect area, int scale) {
+  // Output pixel (x, y) shows raster pixel (x / scale, y / scale).
+  std::vector<int> sourceColumns(static_cast<size_t>(area.width));
+  for (int x = 0; x < area.width; ++x) sourceColumns[static_cast<size_t>(x)] = (area.x + x) / scale;
+  const auto sourceRow = [&](int y) { return pixels + static_cast<ptrdiff_t>(y / scale * kRasterWidth); };
+
   std::array<bool, kColors> used{};
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const uint8_t* row = pixels + static_cast<ptrdiff_t>(y * kRasterWidth);
-    for (int x = area.x; x < area.x + area.width; ++x) used[row[x] & 0x0F] = true;
+  for (int y = area.y; y < area.y + area.height; y += scale - y % scale) {
+    const uint8_t* row = sourceRow(y);
+    for (const int x : sourceColumns) used[row[x] & 0x0F] = true;
   }
 
   std::string out = "\x1bP0;1;0q\"1;1;";
@@ -75,10 +80,10 @@ std::string encodeSixel(const uint8_t* pixels, PixelRect area) {
     std::array<bool, kColors> inBand{};
     const int bottom = std::min(top + kBandRows, area.y + area.height);
     for (int y = top; y < bottom; ++y) {
-      const uint8_t* row = pixels + static_cast<ptrdiff_t>(y * kRasterWidth + area.x);
+      const uint8_t* row = sourceRow(y);
       const auto bit = static_cast<uint8_t>(1u << (y - top));
       for (int x = 0; x < area.width; ++x) {
-        const int color = row[x] & 0x0F;
+        const int color = row[sourceColumns[static_cast<size_t>(x)]] & 0x0F;
         bits[static_cast<size_t>(color)][static_cast<size_t>(x)] |= bit;
         inBand[static_cast<size_t>(color)] = true;
       }
@@ -97,7 +102,7 @@ std::string encodeSixel(const uint8_t* pixels, PixelRect area) {
   return out;
 }
 
-SixelScreen::SixelScreen(TerminalCellSize cellSize) : cellSize_(cellSize) {}
+SixelScreen::SixelScreen(TerminalCellSize cellSize, int scale) : cellSize_(cellSize), scale_(scale) {}
 
 void SixelScreen::setOrigin(ScreenOrigin origin) {
   origin_ = origin;
@@ -110,32 +115,39 @@ void SixelScreen::invalidate() {
 
 std::string SixelScreen::update(const Frame& frame) {
   std::string out;
-  const int cellRows = (kRasterHeight + cellSize_.heightPx - 1) / cellSize_.heightPx;
+  // In the terminal's pixels: the scaled raster, its cell rows and the changed columns.
+  const int widthPx = kRasterWidth * scale_;
+  const int heightPx = kRasterHeight * scale_;
+  const int cellRows = (heightPx + cellSize_.heightPx - 1) / cellSize_.heightPx;
   int runFirst = 0;
   std::optional<std::pair<int, int>> runColumns;
   const auto sendRun = [&](int endCellRow) {
     if (!runColumns) return;
     const int top = runFirst * cellSize_.heightPx;
-    const int bottom = std::min(endCellRow * cellSize_.heightPx, kRasterHeight);
+    const int bottom = std::min(endCellRow * cellSize_.heightPx, heightPx);
     const auto [first, end] = *runColumns;
     appendCursorPosition(out, origin_.row + runFirst, origin_.column + first / cellSize_.widthPx);
-    out += encodeSixel(frame.pixels, {first, top, end - first, bottom - top});
+    out += encodeSixel(frame.pixels, {first, top, end - first, bottom - top}, scale_);
     runColumns.reset();
   };
   for (int cellRow = 0; cellRow < cellRows; ++cellRow) {
-    const int top = cellRow * cellSize_.heightPx;
-    const PixelRect band{0, top, kRasterWidth, std::min(cellSize_.heightPx, kRasterHeight - top)};
-    const auto changed = shown_.changedColumns(frame.pixels, band, cellSize_.widthPx);
+    // The raster rows this cell row shows, in part or whole.
+    const int top = cellRow * cellSize_.heightPx / scale_;
+    const int bottom = std::min(((cellRow + 1) * cellSize_.heightPx + scale_ - 1) / scale_, kRasterHeight);
+    const auto changed = shown_.changedColumns(frame.pixels, {0, top, kRasterWidth, bottom - top}, 1);
     if (!changed) {
       sendRun(cellRow);
       continue;
     }
+    // Out to whole terminal cells, counted from the picture's left edge.
+    const int first = changed->first * scale_ / cellSize_.widthPx * cellSize_.widthPx;
+    const int end = std::min(
+        (changed->second * scale_ + cellSize_.widthPx - 1) / cellSize_.widthPx * cellSize_.widthPx, widthPx);
     if (!runColumns) {
       runFirst = cellRow;
-      runColumns = changed;
+      runColumns = std::pair{first, end};
     } else {
-      runColumns = std::pair{std::min(runColumns->first, changed->first),
-                             std::max(runColumns->second, changed->second)};
+      runColumns = std::pair{std::min(runColumns->first, first), std::max(runColumns->second, end)};
     }
   }
   sendRun(cellRows);

@@ -1,6 +1,8 @@
 // What the probe's replies tell, and the way of drawing they lead to.
 #include "platform/term/terminal_answers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/host.h"
@@ -14,7 +16,8 @@ namespace zan::platform::term {
 
 std::string probeQueries() {
   return std::string(kKittyKeyboardQuery) + std::string(kKittyGraphicsQuery) + std::string(kAreaSizeQuery) +
-         std::string(kCellSizeQuery) + std::string(kPrimaryAttributesQuery);
+         std::string(kCellSizeQuery) + std::string(kSixelGeometryQuery) +
+         std::string(kPrimaryAttributesQuery);
 }
 
 void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
@@ -28,6 +31,13 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
   }
   if (kittyKeyboardFlags(reply)) {
     answers.kittyKeyboard = true;
+    return;
+  }
+  // CSI ? 2 ; status ; width ; height S, status 0 where it was read.
+  if (reply.marker == '?' && reply.final == 'S' && reply.intermediates.empty() &&
+      reply.parameters.size() == 4 && reply.parameters[0] == 2 && reply.parameters[1] == 0) {
+    answers.sixelWidthPx = reply.parameters[2];
+    answers.sixelHeightPx = reply.parameters[3];
     return;
   }
   if (reply.kind == TerminalReply::Kind::ControlString) {
@@ -55,17 +65,67 @@ void completeCellSize(TerminalGeometry& geometry) {
   }
 }
 
+namespace {
+
+int cellsFor(int pixels, int cellPx) {
+  return (pixels - 1) / cellPx + 1;
+}
+
+// The cells a whole scale takes, with the spare row.
+PictureFit atScale(Graphics graphics, int scale, int cellWidthPx, int cellHeightPx) {
+  if (graphics == Graphics::Kitty) {
+    return {scale, kittyCellsFor(kRasterWidth, scale, cellWidthPx),
+            kittyCellsFor(kRasterHeight, scale, cellHeightPx)};
+  }
+  // A row to spare below the picture: an image that reached the last row would scroll it.
+  return {scale, cellsFor(kRasterWidth * scale, cellWidthPx),
+          cellsFor(kRasterHeight * scale, cellHeightPx) + 1};
+}
+
+}  // namespace
+
+PictureFit fitPicture(Graphics graphics, const TerminalGeometry& geometry) {
+  const int cellWidthPx = geometry.cellWidthPx > 0 ? geometry.cellWidthPx : kCellWidth;
+  const int cellHeightPx = geometry.cellHeightPx > 0 ? geometry.cellHeightPx : kCellHeight;
+  const auto fits = [&](const PictureFit& fit) {
+    const bool sixelCut = graphics == Graphics::Sixel && geometry.sixelWidthPx > 0 &&
+                          geometry.sixelHeightPx > 0 &&
+                          (kRasterWidth * fit.scale > geometry.sixelWidthPx ||
+                           kRasterHeight * fit.scale > geometry.sixelHeightPx);
+    return fit.columns <= geometry.columns && fit.rows <= geometry.rows && !sixelCut;
+  };
+  // Far past any screen: it bounds the search where a terminal tells a size that makes no sense.
+  constexpr int kLargestScale = 64;
+  PictureFit best = atScale(graphics, 1, cellWidthPx, cellHeightPx);
+  best.shown = fits(best);
+  if (best.shown) {
+    for (int scale = 2; scale <= kLargestScale; ++scale) {
+      const PictureFit fit = atScale(graphics, scale, cellWidthPx, cellHeightPx);
+      if (!fits(fit)) break;
+      best = fit;
+    }
+  }
+  if (best.shown || graphics != Graphics::Kitty) return best;
+  if (geometry.columns < kSmallestPictureColumns || geometry.rows < kSmallestPictureRows) {
+    return {0, kSmallestPictureColumns, kSmallestPictureRows, false};
+  }
+  // Scaled down: the width that 4:3 allows in the rows there are, in whole cells, and the rows
+  // nearest to 4:3 for it.
+  const int64_t widthPx = std::min(int64_t{geometry.columns} * cellWidthPx,
+                                   int64_t{geometry.rows} * cellHeightPx * kRasterWidth / kRasterHeight);
+  const int columns = std::max(1, static_cast<int>(widthPx / cellWidthPx));
+  const int64_t heightPx = int64_t{columns} * cellWidthPx * kRasterHeight / kRasterWidth;
+  const int rows =
+      std::clamp(static_cast<int>((heightPx + cellHeightPx / 2) / cellHeightPx), 1, geometry.rows);
+  return {0, columns, rows};
+}
+
 Graphics chooseGraphics(Graphics requested, const TerminalAnswers& answers,
                         const TerminalGeometry& geometry) {
   if (requested != Graphics::Auto) return requested;
-  const int widthPx =
-      geometry.areaWidthPx > 0 ? geometry.areaWidthPx : geometry.cellWidthPx * geometry.columns;
-  const int heightPx =
-      geometry.areaHeightPx > 0 ? geometry.areaHeightPx : geometry.cellHeightPx * geometry.rows;
-  const bool holdsPicture = widthPx >= kRasterWidth && heightPx >= kRasterHeight &&
-                            geometry.cellWidthPx > 0 && geometry.cellHeightPx > 0;
-  if (holdsPicture && answers.kittyGraphics) return Graphics::Kitty;
-  if (holdsPicture && answers.sixel) return Graphics::Sixel;
+  const bool cellSizeKnown = geometry.cellWidthPx > 0 && geometry.cellHeightPx > 0;
+  if (cellSizeKnown && answers.kittyGraphics) return Graphics::Kitty;
+  if (cellSizeKnown && answers.sixel && fitPicture(Graphics::Sixel, geometry).shown) return Graphics::Sixel;
   return Graphics::Cells;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/term/shown_raster.h"
 #include "platform/term/terminal_reply.h"
 
 namespace zan::platform::term {
@@ -17,6 +18,10 @@ enum class BlockShapes;
 /// cell's size in pixels.
 inline constexpr std::string_view kAreaSizeQuery = "\x1b[14t";
 inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+/// The largest sixel image the terminal can be set to show, in pixels (XTSMGRAPHICS, reading the
+/// maximum; the value after it is needed, though ignored): a larger one is cut. Within it an
+/// image is cut only at the window's edge, which the cells already keep it from.
+inline constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;4;0S";
 
 /// All the probe asks, ended by the primary device attributes request, which every terminal
 /// answers: once its reply is in, every other reply that will come has come.
@@ -32,6 +37,8 @@ struct TerminalAnswers {
   int areaHeightPx = 0;
   int cellWidthPx = 0;  ///< one cell's size in pixels, 0 when not told
   int cellHeightPx = 0;
+  int sixelWidthPx = 0;  ///< the largest sixel image, 0 when not told
+  int sixelHeightPx = 0;
 };
 
 /// Notes what `reply` tells in `answers`; replies to nothing the probe asked change nothing.
@@ -45,14 +52,29 @@ struct TerminalGeometry {
   int areaHeightPx = 0;
   int cellWidthPx = 0;
   int cellHeightPx = 0;
+  int sixelWidthPx = 0;  ///< the largest sixel image the terminal shows, 0 where it has no limit
+  int sixelHeightPx = 0;
 };
 
 /// One cell's size in pixels: as the terminal told it, else the text area divided by the cells,
 /// else 0.
 void completeCellSize(TerminalGeometry& geometry);
 
-/// How to draw: what was asked for, or for Auto kitty graphics where it answered, sixel where it is
-/// listed, else cells; an image mode only where the text area holds the 640 × 480 picture.
+/// The smallest terminal, in cells, that kitty graphics scale the picture down into: a smaller one
+/// is asked to be enlarged.
+inline constexpr int kSmallestPictureColumns = 8;
+inline constexpr int kSmallestPictureRows = 3;
+
+/// How big `graphics` (kitty graphics or sixel) shows the picture in the terminal's cells (a cell
+/// size of 0 counts as the picture's own): at the largest whole scale whose cells fit (for sixel
+/// with a row to spare below, and within the largest sixel image), since whole scales are crisp; where not
+/// even scale 1 fits, kitty graphics scale the whole picture down into the largest cells that keep 4:3 (in a
+/// terminal of the smallest size at least) and sixel shows nothing (and its fit tells the cells scale 1
+/// needs).
+PictureFit fitPicture(Graphics graphics, const TerminalGeometry& geometry);
+
+/// How to draw: what was asked for, or for Auto kitty graphics where it answered and the cell size
+/// is known, sixel where it is listed and the picture fits at scale 1 at least, else cells.
 Graphics chooseGraphics(Graphics requested, const TerminalAnswers& answers, const TerminalGeometry& geometry);
 
 /// What the environment tells about the terminal that draws the characters.

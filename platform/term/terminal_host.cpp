@@ -125,9 +125,13 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
     geometry.areaWidthPx = size_.widthPx;
     geometry.areaHeightPx = size_.heightPx;
   }
+  geometry.sixelWidthPx = answers.sixelWidthPx;
+  geometry.sixelHeightPx = answers.sixelHeightPx;
   completeCellSize(geometry);
   cellWidthPx_ = geometry.cellWidthPx;
   cellHeightPx_ = geometry.cellHeightPx;
+  sixelWidthPx_ = geometry.sixelWidthPx;
+  sixelHeightPx_ = geometry.sixelHeightPx;
   graphics_ = chooseGraphics(options.graphics, answers, geometry);
   TerminalIdentity identity = terminalIdentityFromEnvironment();
   identity.linuxConsole = linuxConsole;
@@ -181,6 +185,9 @@ void TerminalHost::handleRedraw() {
 
 void TerminalHost::redrawWhole() {
   size_ = mode_.size();
+  // The cell size stays the probe's; the picture's scale and place follow the new size.
+  painter_->fit({size_.columns, size_.rows, size_.widthPx, size_.heightPx, cellWidthPx_, cellHeightPx_,
+                 sixelWidthPx_, sixelHeightPx_});
   drawWhole();
 }
 

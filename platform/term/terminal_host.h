@@ -103,6 +103,8 @@ class TerminalHost final : public posix::ScreenHost {
   TerminalMode::Size size_{};
   int cellWidthPx_ = 0;
   int cellHeightPx_ = 0;
+  int sixelWidthPx_ = 0;
+  int sixelHeightPx_ = 0;
   posix::OwnedFd wakeRead_;
   posix::OwnedFd wakeWrite_;
 };

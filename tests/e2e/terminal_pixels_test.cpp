@@ -2,7 +2,8 @@
 // xterm that plays a VT340, and kitty graphics in kitty (OpenGL on a software rasteriser). Keys are
 // typed with real X key events, and screenshots of the terminal's window hold the picture against
 // the headless run's snapshots of the same keys: kitty's exactly, the sixel one with the geometry
-// exact and each colour component within 2 (sixel colours are whole percentages).
+// exact and each colour component within 2 (sixel colours are whole percentages). A window made
+// larger shows the picture at twice the size, each pixel as 2 × 2.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,12 +31,16 @@ using std::chrono::seconds;
 constexpr auto kStartTimeout = seconds(40);
 constexpr auto kScreenTimeout = seconds(30);
 
-// The terminal's size in cells: the calculator's own 80 × 30, which holds the picture in either
-// terminal's cells.
+// The terminal's size in cells at start: the calculator's own 80 × 30, which holds the picture in
+// either terminal's cells.
 constexpr int kColumns = 80;
 constexpr int kRows = 30;
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
+// The size a window is made for the picture at scale 2: room for 1280 × 960 and some cells (of
+// either terminal's font) around it, not for 1920 × 1440.
+constexpr int kLargerWidth = 1440;
+constexpr int kLargerHeight = 1120;
 
 // Something typed: characters, or one key by its X name with the key script's name for it.
 struct Typed {
@@ -90,6 +96,12 @@ struct Terminal {
   // The colour components' leeway, and the cell rows the host keeps free below the picture.
   int tolerance = 0;
   int spareRows = 0;
+  // Kitty's cells at a scale show whole raster pixels: their count rounded up to a multiple of
+  // scale / gcd(scale, cell size).
+  bool wholePixelCells = false;
+  // Once the window is up it is made kLargerWidth × kLargerHeight, and the picture must come out
+  // at scale 2.
+  bool larger = false;
   // What the program's bytes must hold (the drawing command of the mode it chose) and must not.
   std::string drawing;
   std::string otherDrawing;
@@ -101,20 +113,21 @@ std::string hex(uint32_t color) {
   return text.str();
 }
 
-// Compares the 640 × 480 pixels of `shot` from `left`, `top` with `expected`, each component of each
-// pixel within `tolerance`.
-Difference comparePicture(const RgbImage& expected, const RgbImage& shot, int left, int top, int tolerance) {
+// Compares the pixels of `shot` from `left`, `top` with `expected` scaled by `scale` (nearest
+// neighbour), each component of each pixel within `tolerance`.
+Difference comparePicture(const RgbImage& expected, const RgbImage& shot, int left, int top, int tolerance,
+                          int scale) {
   Difference difference;
-  if (shot.width < left + expected.width || shot.height < top + expected.height) {
+  if (shot.width < left + expected.width * scale || shot.height < top + expected.height * scale) {
     difference.count = -1;
     difference.first = "the window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height) +
                        " pixels cannot hold the picture at " + std::to_string(left) + ", " +
                        std::to_string(top);
     return difference;
   }
-  for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      const uint32_t want = expected.pixel(x, y);
+  for (int y = 0; y < expected.height * scale; ++y) {
+    for (int x = 0; x < expected.width * scale; ++x) {
+      const uint32_t want = expected.pixel(x / scale, y / scale);
       const uint32_t got = shot.pixel(left + x, top + y);
       bool close = true;
       for (int shift = 0; shift <= 16; shift += 8) {
@@ -189,7 +202,7 @@ class TerminalPixelsTest : public ::testing::Test {
   // Runs the session in `terminal`: every screen's picture where the centred screen puts it.
   void runSession(const Terminal& terminal) {
     ASSERT_NO_FATAL_FAILURE(runHeadless());
-    VirtualDisplay server(*findProgram("Xvfb"), 1280, 1024);
+    VirtualDisplay server(*findProgram("Xvfb"), 1600, 1200);
     ASSERT_FALSE(server.display().empty()) << "no X server could be started on :40 to :79";
     display_ = server.display();
 
@@ -217,20 +230,52 @@ class TerminalPixelsTest : public ::testing::Test {
     ASSERT_TRUE(focusWindow(xdotool_, display_, window, seconds(20)))
         << "the window of " << terminal.name << " did not take the keyboard focus";
 
-    // Where the picture must be: the screen in whole cells, centred in the window's 80 × 30 cells,
-    // whose size the window's own size tells.
+    // Where the picture must be: the screen in whole cells, centred in the window's cells, whose
+    // size the window's own size at 80 × 30 tells.
     const auto first = screenshot(window);
     ASSERT_TRUE(first.has_value()) << "no screenshot of the window could be taken";
     const int cellWidthPx = first->width / kColumns;
     const int cellHeightPx = first->height / kRows;
     ASSERT_GT(cellWidthPx, 0);
     ASSERT_GT(cellHeightPx, 0);
-    const int screenColumns = (kPictureWidth + cellWidthPx - 1) / cellWidthPx;
-    const int screenRows = (kPictureHeight + cellHeightPx - 1) / cellHeightPx + terminal.spareRows;
-    ASSERT_LE(screenColumns, kColumns);
-    ASSERT_LE(screenRows, kRows);
-    const int left = (kColumns - screenColumns) / 2 * cellWidthPx;
-    const int top = (kRows - screenRows) / 2 * cellHeightPx;
+    int columns = kColumns;
+    int rows = kRows;
+    int scale = 1;
+    if (terminal.larger) {
+      ASSERT_EQ(runCapturing({xdotool_, "windowsize", window, std::to_string(kLargerWidth),
+                              std::to_string(kLargerHeight)},
+                             xClientEnvironment(display_))
+                    .status,
+                0);
+      const auto resized = Clock::now() + kScreenTimeout;
+      std::optional<RgbImage> shot = screenshot(window);
+      while ((!shot || shot->width != kLargerWidth || shot->height != kLargerHeight) &&
+             Clock::now() < resized) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shot = screenshot(window);
+      }
+      ASSERT_TRUE(shot && shot->width == kLargerWidth && shot->height == kLargerHeight)
+          << "the window of " << terminal.name << " did not take its larger size";
+      columns = kLargerWidth / cellWidthPx;
+      rows = kLargerHeight / cellHeightPx;
+      scale = 2;
+    }
+    const auto cellsFor = [&](int pixels, int cellPx, int at) {
+      const int cells = (pixels * at + cellPx - 1) / cellPx;
+      const int step = terminal.wholePixelCells ? at / std::gcd(at, cellPx) : 1;
+      return (cells + step - 1) / step * step;
+    };
+    const auto fitsAt = [&](int at) {
+      return cellsFor(kPictureWidth, cellWidthPx, at) <= columns &&
+             cellsFor(kPictureHeight, cellHeightPx, at) + terminal.spareRows <= rows;
+    };
+    ASSERT_TRUE(fitsAt(scale) && !fitsAt(scale + 1))
+        << "the window's " << columns << " x " << rows << " cells of " << cellWidthPx << " x " << cellHeightPx
+        << " pixels are not for scale " << scale;
+    const int screenColumns = cellsFor(kPictureWidth, cellWidthPx, scale);
+    const int screenRows = cellsFor(kPictureHeight, cellHeightPx, scale) + terminal.spareRows;
+    const int left = (columns - screenColumns) / 2 * cellWidthPx;
+    const int top = (rows - screenRows) / 2 * cellHeightPx;
 
     for (const Screen& screen : session()) {
       ASSERT_TRUE(type(screen.keys)) << "on the way to " << screen.what;
@@ -239,11 +284,12 @@ class TerminalPixelsTest : public ::testing::Test {
       ASSERT_TRUE(showsSoon(
           *expected,
           [&](const RgbImage& shot) {
-            return comparePicture(*expected, shot, left, top, terminal.tolerance);
+            return comparePicture(*expected, shot, left, top, terminal.tolerance, scale);
           },
           screen.what, Clock::now() + kScreenTimeout, [&] { return screenshot(window); },
           [&shown] { return shown.status(); }, directory_, said))
-          << "in " << terminal.name << " (cells of " << cellWidthPx << " x " << cellHeightPx << " pixels)";
+          << "in " << terminal.name << " (cells of " << cellWidthPx << " x " << cellHeightPx
+          << " pixels, scale " << scale << ")";
     }
     ASSERT_TRUE(type(kQuit));
     // zan's end is the shell's line with its status. The terminal's own close is not waited for:
@@ -283,7 +329,8 @@ const std::string kKittyImage = "\x1b_Ga=T";
 // An xterm that plays a VT340, so that it draws sixel images, with its resources on the command line
 // alone (no user's files): no border or scroll bar, so that the cells start at the window's corner.
 // Without the window operations it does not answer the size queries, and the host learns the cell
-// size from the kernel's window size, which xterm keeps in pixels too.
+// size from the kernel's window size, which xterm keeps in pixels too. Its largest sixel image is
+// made room for the picture at scale 2.
 Terminal vt340Xterm(bool windowOps) {
   Terminal xterm;
   xterm.name = "xterm -ti vt340";
@@ -293,6 +340,7 @@ Terminal vt340Xterm(bool windowOps) {
     std::vector<std::string> argv = {*findProgram("xterm"), "-ti", "vt340", "-geometry", geometry, "-b", "0"};
     argv.insert(argv.end(), {"+sb", "-fa", "Monospace", "-fs", "12", "-title", title, "-l", "-lf", log});
     argv.insert(argv.end(), {"-xrm", std::string("XTerm*allowWindowOps: ") + (windowOps ? "true" : "false")});
+    argv.insert(argv.end(), {"-xrm", "XTerm*maxGraphicSize: 2000x2000"});
     argv.emplace_back("-e");
     argv.insert(argv.end(), program.begin(), program.end());
     return argv;
@@ -315,8 +363,14 @@ TEST_F(TerminalPixelsTest, SixelInAVt340XtermThatTellsItsCellSizeShowsEachScreen
   runSession(vt340Xterm(true));
 }
 
-TEST_F(TerminalPixelsTest, KittyGraphicsInKittyShowEachScreensPictureExactly) {
-  if (!findProgram("kitty")) GTEST_SKIP() << "kitty is not installed";
+TEST_F(TerminalPixelsTest, SixelInALargerVt340XtermShowsEachScreensPictureAtTwiceTheSize) {
+  if (!findProgram("xterm")) GTEST_SKIP() << "xterm is not installed";
+  Terminal xterm = vt340Xterm(true);
+  xterm.larger = true;
+  runSession(xterm);
+}
+
+Terminal kittyTerminal(const std::string& directory) {
   Terminal kitty;
   kitty.name = "kitty";
   // No configuration file, the options on the command line: the cells from the window's corner,
@@ -340,12 +394,25 @@ TEST_F(TerminalPixelsTest, KittyGraphicsInKittyShowEachScreensPictureExactly) {
     argv.insert(argv.end(), program.begin(), program.end());
     return argv;
   };
-  kitty.environment = {"LIBGL_ALWAYS_SOFTWARE=1", "KITTY_CONFIG_DIRECTORY=" + directory_,
-                       "KITTY_CACHE_DIRECTORY=" + directory_};
+  kitty.environment = {"LIBGL_ALWAYS_SOFTWARE=1", "KITTY_CONFIG_DIRECTORY=" + directory,
+                       "KITTY_CACHE_DIRECTORY=" + directory};
   kitty.tolerance = 0;
   kitty.spareRows = 0;
+  kitty.wholePixelCells = true;
   kitty.drawing = kKittyImage;
   kitty.otherDrawing = kSixelImage;
+  return kitty;
+}
+
+TEST_F(TerminalPixelsTest, KittyGraphicsInKittyShowEachScreensPictureExactly) {
+  if (!findProgram("kitty")) GTEST_SKIP() << "kitty is not installed";
+  runSession(kittyTerminal(directory_));
+}
+
+TEST_F(TerminalPixelsTest, KittyGraphicsInALargerKittyShowEachScreensPictureExactlyAtTwiceTheSize) {
+  if (!findProgram("kitty")) GTEST_SKIP() << "kitty is not installed";
+  Terminal kitty = kittyTerminal(directory_);
+  kitty.larger = true;
   runSession(kitty);
 }
 

@@ -72,7 +72,7 @@ TestTerminal::TestTerminal(int columns, int rows, TerminalCellSize cellSize)
       cells_(static_cast<size_t>(columns * rows)),
       canvas_(static_cast<size_t>(columns * cellSize.widthPx * rows * cellSize.heightPx)) {}
 
-int TestTerminal::wrongPixels(const Frame& frame, ScreenOrigin origin, PixelMatch match) const {
+int TestTerminal::wrongPixels(const Frame& frame, ScreenOrigin origin, PixelMatch match, int scale) const {
   const auto nearestPaletteColor = [](Rgb rgb) {
     uint8_t best = 0;
     int bestDistance = 1 << 30;
@@ -95,19 +95,27 @@ int TestTerminal::wrongPixels(const Frame& frame, ScreenOrigin origin, PixelMatc
   for (const auto& [id, image] : kittyImages) images.push_back(&image);
   std::sort(images.begin(), images.end(), [](auto* a, auto* b) { return a->placedAt < b->placedAt; });
   for (const KittyImage* image : images) {
-    for (int y = 0; y < image->height; ++y) {
-      for (int x = 0; x < image->width; ++x) {
+    for (int y = 0; y < image->shownHeight; ++y) {
+      for (int x = 0; x < image->shownWidth; ++x) {
+        const int sourceX = x * image->width / image->shownWidth;
+        const int sourceY = y * image->height / image->shownHeight;
         shownPixels[static_cast<size_t>((image->y + y) * widthPx + image->x + x)] =
-            image->pixels[static_cast<size_t>(y * image->width + x)];
+            image->pixels[static_cast<size_t>(sourceY * image->width + sourceX)];
       }
     }
   }
   int wrong = 0;
-  for (int y = 0; y < kRasterHeight; ++y) {
-    for (int x = 0; x < kRasterWidth; ++x) {
-      const Rgb shown = shownPixels[static_cast<size_t>((origin.row * cellSize_.heightPx + y) * widthPx +
-                                                        origin.column * cellSize_.widthPx + x)];
-      const uint8_t color = frame.pixels[y * kRasterWidth + x];
+  const int heightPx = rows_ * cellSize_.heightPx;
+  for (int y = 0; y < kRasterHeight * scale; ++y) {
+    for (int x = 0; x < kRasterWidth * scale; ++x) {
+      const int shownX = origin.column * cellSize_.widthPx + x;
+      const int shownY = origin.row * cellSize_.heightPx + y;
+      if (shownX >= widthPx || shownY >= heightPx) {
+        ++wrong;
+        continue;
+      }
+      const Rgb shown = shownPixels[static_cast<size_t>(shownY * widthPx + shownX)];
+      const uint8_t color = frame.pixels[y / scale * kRasterWidth + x / scale];
       const bool right =
           match == PixelMatch::Exact ? shown == paletteRgb(color) : nearestPaletteColor(shown) == color;
       if (!right) ++wrong;
@@ -398,6 +406,11 @@ void TestTerminal::kittyCommand(std::string_view keyText, std::string_view paylo
     at = end + 1;
   }
   if (payload.size() > 4096) ADD_FAILURE() << "chunk of " << payload.size() << " bytes";
+  if (!kittyPending_ && keys["a"] == "d") {
+    if (keys["d"] != "A") ADD_FAILURE() << "a deletion of other than all images: " << keyText;
+    kittyImages.clear();
+    return;
+  }
   if (kittyPending_) {
     if (keys.size() != 1 || !keys.contains("m")) ADD_FAILURE() << "a later chunk with keys other than m";
   } else {
@@ -420,6 +433,10 @@ void TestTerminal::kittyCommand(std::string_view keyText, std::string_view paylo
   image.height = std::stoi(kittyKeys_["v"]);
   image.x = cursorColumn * cellSize_.widthPx;
   image.y = cursorRow * cellSize_.heightPx;
+  image.columns = kittyKeys_.contains("c") ? std::stoi(kittyKeys_["c"]) : 0;
+  image.rows = kittyKeys_.contains("r") ? std::stoi(kittyKeys_["r"]) : 0;
+  image.shownWidth = image.columns > 0 ? image.columns * cellSize_.widthPx : image.width;
+  image.shownHeight = image.rows > 0 ? image.rows * cellSize_.heightPx : image.height;
   std::vector<uint8_t> data = decodeBase64(kittyPayload_);
   const size_t size = static_cast<size_t>(image.width * image.height * 3);
   if (kittyKeys_["o"] == "z") {
@@ -435,8 +452,8 @@ void TestTerminal::kittyCommand(std::string_view keyText, std::string_view paylo
     ADD_FAILURE() << "image data of " << data.size() << " bytes for " << image.width << " x " << image.height;
     return;
   }
-  if (image.x + image.width > columns_ * cellSize_.widthPx ||
-      image.y + image.height > rows_ * cellSize_.heightPx) {
+  if (image.x + image.shownWidth > columns_ * cellSize_.widthPx ||
+      image.y + image.shownHeight > rows_ * cellSize_.heightPx) {
     ADD_FAILURE() << "image off the terminal";
     return;
   }

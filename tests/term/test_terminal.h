@@ -42,12 +42,17 @@ struct SixelImage {
   int drawnHeight = 0;
 };
 
-/// A kitty image as placed.
+/// A kitty image as placed: `width` × `height` pixels shown over `shownWidth` × `shownHeight`
+/// terminal pixels (its own size, or its c= × r= cells), each shown pixel the image's nearest.
 struct KittyImage {
   int x = 0;  // terminal pixels
   int y = 0;
   int width = 0;
   int height = 0;
+  int columns = 0;  // c= and r=, 0 where not given
+  int rows = 0;
+  int shownWidth = 0;
+  int shownHeight = 0;
   std::vector<Rgb> pixels;
   int placedAt = 0;  // order of placement
 };
@@ -68,9 +73,11 @@ class TestTerminal {
   [[nodiscard]] const TermCell& cell(int row, int column) const {
     return cells_[static_cast<size_t>(row * columns_ + column)];
   }
-  /// How many of the raster's pixels, placed at the terminal cell `origin`, the terminal shows in
-  /// another colour.
-  [[nodiscard]] int wrongPixels(const Frame& frame, ScreenOrigin origin, PixelMatch match) const;
+  /// How many of the raster's pixels, placed at the terminal cell `origin` with each pixel as
+  /// `scale` × `scale` terminal pixels, the terminal shows in another colour (each terminal pixel
+  /// counted).
+  [[nodiscard]] int wrongPixels(const Frame& frame, ScreenOrigin origin, PixelMatch match,
+                                int scale = 1) const;
 
   /// Reads SGR and the cursor's shape as the Linux console does, set before the first write: SGR 1
   /// and 22 set the intensity that makes 30–37 the bright colours 8–15, 40–47 are the backgrounds
