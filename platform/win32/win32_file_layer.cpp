@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwchar>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <vector>
 
+#include "platform/temporary_names.h"
 #include "platform/win32/error_status.h"
 #include "platform/win32/wide_text.h"
 
@@ -25,10 +24,6 @@ constexpr int kTemporaryAttempts = 100;
 constexpr size_t kOrdinaryPathLength = MAX_PATH - 12;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-constexpr std::wstring_view kPrefix = L".zan-";
-constexpr size_t kDigits = 8;
-constexpr std::wstring_view kSuffix = L".tmp";
 
 class OwnedHandle {
  public:
@@ -61,57 +56,34 @@ class OwnedHandle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-class TemporaryNames {
- public:
-  std::wstring next() {
-    wchar_t digits[kDigits + 1];
-    std::swprintf(digits, kDigits + 1, L"%08x", static_cast<unsigned>(random_()));
-    return std::wstring(kPrefix) + digits + std::wstring(kSuffix);
-  }
-
-  // True for exactly the names `next` gives.
-  static bool isOne(std::wstring_view name) {
-    if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
-        !name.ends_with(kSuffix))
-      return false;
-    const std::wstring_view digits = name.substr(kPrefix.size(), kDigits);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
-  }
-
- private:
-  std::mt19937 random_{std::random_device{}()};
-};
-
 FileStatus lastStatus() {
   return diskStatus(::GetLastError());
 }
 
-// `directory` joined with `name`, in the form windowsPath gives.
-std::optional<std::wstring> inDirectory(const std::string& directory, std::wstring_view name) {
-  std::string joined = directory;
-  if (joined.back() != '/') joined += '/';
-  joined += utf8FromWide(name);
-  return windowsPath(joined);
+// The host path of `name` in `directory`.
+std::string joined(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  return path.append(name);
 }
 
 // Removes from `directory` the temporary files that no running save holds open: a running save
 // keeps its file open, sharing it with nobody but the move that puts it in place.
 void removeLeftovers(const std::string& directory) {
-  const std::optional<std::wstring> pattern = inDirectory(directory, L".zan-*.tmp");
+  const std::optional<std::wstring> pattern = windowsPath(joined(directory, ".zan-*.tmp"));
   if (!pattern) return;
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<std::wstring> candidates;
+  std::vector<std::string> candidates;
   do {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        TemporaryNames::isOne(found.cFileName))
-      candidates.emplace_back(found.cFileName);
+        TemporaryNames::isOne(utf8FromWide(found.cFileName)))
+      candidates.push_back(utf8FromWide(found.cFileName));
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
-  for (const std::wstring& name : candidates) {
-    const std::optional<std::wstring> path = inDirectory(directory, name);
+  for (const std::string& name : candidates) {
+    const std::optional<std::wstring> path = windowsPath(joined(directory, name));
     if (!path) continue;
     // Opened by nobody else, or not at all; deleted as it closes, so nothing can take its name
     // between the check and the removal.
@@ -271,7 +243,7 @@ OpenedFile Win32FileLayer::openForReplacement(const std::string& path) {
 
   TemporaryNames names;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::optional<std::wstring> temporary = inDirectory(directory, names.next());
+    std::optional<std::wstring> temporary = windowsPath(joined(directory, names.next()));
     if (!temporary) return {nullptr, FileStatus::BadName};
     OwnedHandle file(::CreateFileW(temporary->c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                    CREATE_NEW, newAttributes, nullptr));

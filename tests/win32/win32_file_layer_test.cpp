@@ -166,6 +166,7 @@ TEST_F(Win32FileLayerTest, RefusalsAndFailuresHaveThePosixLayersOutcomes) {
   const std::vector<Case> cases = {
       {readOnly, FileStatus::AccessDenied},
       {dir / "FOLDER", FileStatus::AccessDenied},
+      {dir / "NUL", FileStatus::AccessDenied},  // a device's name, in any folder
       {locked, FileStatus::Locked},
       {dir / "MISSING" / "A.ZAN", FileStatus::PathNotFound},
       {dir / "MISSING" / "DEEPER" / "A.ZAN", FileStatus::PathNotFound},
