@@ -37,7 +37,7 @@ ExternalProject_Add(zan_windows
 set(wine_run ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_run)
 set(wine_prefix ${CMAKE_BINARY_DIR}/windows-wine)
 add_test(NAME windows.wine_prefix COMMAND ${wine_run} --prepare ${wine_prefix})
-set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP windows_wine TIMEOUT 120 RUN_SERIAL ON)
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP windows_wine TIMEOUT 120 PROCESSORS 2)
 add_test(NAME windows.wine_end COMMAND ${wine_run} --end ${wine_prefix})
 set_tests_properties(windows.wine_end PROPERTIES FIXTURES_CLEANUP windows_wine TIMEOUT 60)
 foreach(program platform_tests console_tests calculator_tests win32_tests)
