@@ -211,8 +211,11 @@ OpenedFile Win32FileLayer::openForReplacement(const std::string& path) {
   if (!target || slash == std::string::npos) return {nullptr, FileStatus::BadName};
   const std::string name = path.substr(slash + 1);
   if (name.empty()) return {nullptr, FileStatus::AccessDenied};
-  // The root of a drive keeps its separator: "C:" alone is the drive's current directory.
-  const std::string directory = path.substr(0, path[slash - 1] == ':' ? slash + 1 : slash);
+  // A root keeps its separator: "C:" alone is the drive's current directory, and a share is
+  // reached as "\\server\share\".
+  const bool inRoot =
+      path[slash - 1] == ':' || (path.starts_with("//") && std::count(path.begin(), path.end(), '/') == 4);
+  const std::string directory = path.substr(0, inRoot ? slash + 1 : slash);
 
   const std::optional<std::wstring> directoryPath = windowsPath(directory);
   if (!directoryPath) return {nullptr, FileStatus::BadName};
