@@ -129,6 +129,11 @@ TEST_F(Win32FileLayerTest, AReplacementTakesEffectOnlyWhenFinished) {
   ASSERT_EQ(save(dir / "A.ZAN", "second"), FileStatus::Ok);
   EXPECT_EQ(readFile(dir / "A.ZAN"), "second");
   EXPECT_EQ(entries(dir), (std::vector<std::wstring>{L"A.ZAN", L"NORTHLAN.ZAN"}));
+  // A hidden file stays hidden.
+  ASSERT_TRUE(::SetFileAttributesW((dir / "A.ZAN").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(save(dir / "A.ZAN", "third"), FileStatus::Ok);
+  EXPECT_EQ(readFile(dir / "A.ZAN"), "third");
+  EXPECT_NE(::GetFileAttributesW((dir / "A.ZAN").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 TEST_F(Win32FileLayerTest, AnAbandonedReplacementLeavesTheOldFileAndNothingElse) {
