@@ -2,12 +2,14 @@
 # (warnings as errors, then again under AddressSanitizer and UndefinedBehaviorSanitizer).
 
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libsdl2-dev libx11-dev unifont libpng-dev libncurses-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) time libgtest-dev libgmock-dev clang-format xvfb xdotool xclip weston imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox desktop-file-utils appstream mandoc lintian man-db dpkg-dev file cups printer-driver-cups-pdf poppler-utils libvterm-dev tmux kitty emscripten chromium firefox-esr nodejs npm
+TEST_PACKAGES := $(BUILD_PACKAGES) time libgtest-dev libgmock-dev clang-format xvfb xdotool xclip weston imagemagick x11-utils xauth clang libclang-rt-14-dev libxdamage-dev libxtst-dev xterm openbox desktop-file-utils appstream mandoc lintian man-db dpkg-dev file cups printer-driver-cups-pdf poppler-utils libvterm-dev tmux kitty emscripten chromium firefox-esr nodejs npm g++-mingw-w64-x86-64-posix googletest wine nsis
 WEB_PACKAGES := $(BUILD_PACKAGES) emscripten
+WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix googletest
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 
-.PHONY: run test check build package web serve-web deps-run deps-test deps-web deps-fuzz deps-package bench fuzz \
+.PHONY: run test check build package web serve-web windows deps-run deps-test deps-web deps-windows deps-fuzz \
+	deps-package bench fuzz \
 	format clean
 
 # Only the two programs, optimised: the tests and benchmarks need packages `make run` does not install.
@@ -51,6 +53,15 @@ web: deps-web
 	cmake --preset web
 	cmake --build --preset web
 
+# Windows, cross-built by mingw-w64 into build/windows: so far the libraries and their unit tests
+# (which `make check` and `make test` run under wine); the glyph table comes from the native
+# make_glyphs of build/run, as the page's does.
+windows: deps-windows
+	cmake --preset run
+	cmake --build --preset run --target make_glyphs make_icon
+	cmake --preset windows
+	cmake --build --preset windows
+
 # The page on this machine only, at the address it prints (WEB_PORT, default 8000).
 WEB_PORT ?= 8000
 serve-web: web
@@ -84,6 +95,9 @@ deps-test:
 
 deps-web:
 	@tools/install_packages $(WEB_PACKAGES)
+
+deps-windows:
+	@tools/install_packages $(WINDOWS_PACKAGES)
 
 deps-fuzz:
 	@tools/install_packages $(FUZZ_PACKAGES)

@@ -2,6 +2,7 @@
 #include "console/dos_name.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -52,9 +53,44 @@ bool isAcceptedComponent(std::string_view component) {
   return component.find('.') == component.rfind('.');
 }
 
+// An absolute host path as its root and the rest, which is empty or begins with "/". Without real
+// drives the root is empty and the rest the whole path; with them the root is a drive ("C:") or a
+// network share ("//SERVER/SHARE").
+struct RootedPath {
+  std::string_view root;
+  std::string_view rest;
+};
+
+// Nothing when `path` is not absolute.
+std::optional<RootedPath> splitRoot(std::string_view path, bool realDrives) {
+  if (!realDrives) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    return RootedPath{{}, path};
+  }
+  size_t end = 0;
+  if (path.size() >= 2 && path[1] == ':' && upperCase(path[0]) >= 'A' && upperCase(path[0]) <= 'Z') {
+    end = 2;
+  } else if (path.starts_with("//")) {
+    const size_t server = path.find('/', 2);
+    if (server == std::string_view::npos || server == 2) return std::nullopt;
+    end = std::min(path.find('/', server + 1), path.size());
+    if (end == server + 1) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  const std::string_view rest = path.substr(end);
+  if (!rest.empty() && rest.front() != '/') return std::nullopt;
+  return RootedPath{path.substr(0, end), rest};
+}
+
+bool isDriveRoot(std::string_view root, char drive) {
+  return root.size() == 2 && upperCase(root[0]) == drive;
+}
+
 }  // namespace
 
-DosNameResolution resolveDosName(std::string_view name, const std::optional<std::string>& currentDirectory) {
+DosNameResolution resolveDosName(std::string_view name, const std::optional<std::string>& currentDirectory,
+                                 const HostDrives& drives) {
   if (name.empty()) return {error::kBadFileNameOrNumber, {}};
   // Upper-cased and carried from code page 437 into UTF-8 before anything is looked at, as every
   // byte the rules look for (separators, dots, the drive, the refused ones) is ASCII, which UTF-8
@@ -71,7 +107,7 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
   }
 
   std::string_view path = host;
-  char drive = 'C';
+  std::optional<char> drive;
   if (path.size() >= 2 && path[1] == ':' && path[0] >= 'A' && path[0] <= 'Z') {
     drive = path[0];
     path.remove_prefix(2);
@@ -89,18 +125,39 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
     return isAcceptedComponent(component);
   });
   if (!accepted) return {error::kBadFileName, {}};
-  if (drive != 'C') return {error::kPathNotFound, {}};
+  if (!drives.real && drive.value_or('C') != 'C') return {error::kPathNotFound, {}};
   // Deliberate: only "PRN" itself is the printer; "PRN.ZAN" is a file.
   if (last == "PRN") return {0, {true, {}}};
 
-  std::vector<std::string_view> resolved;
-  if (!fromRoot) {
-    if (!currentDirectory || currentDirectory->empty() || currentDirectory->front() != '/') {
+  // The root the name is on, and for a relative name the directory below the root it starts from.
+  const std::optional<RootedPath> current =
+      currentDirectory ? splitRoot(*currentDirectory, drives.real) : std::nullopt;
+  std::string_view root;
+  std::optional<std::string_view> start;
+  std::optional<std::string> driveDirectory;
+  const std::string driveRoot = drive ? std::string{*drive, ':'} : std::string();
+  if (!drive || !drives.real || (current && isDriveRoot(current->root, *drive))) {
+    if (current) {
+      root = current->root;
+      start = current->rest;
+    } else if (!fromRoot || drives.real) {
       return {error::kPathNotFound, {}};
     }
-    resolved.reserve(
-        count + static_cast<size_t>(std::count(currentDirectory->begin(), currentDirectory->end(), '/')));
-    forEachComponent(*currentDirectory, isHostSeparator, [&](std::string_view component) {
+  } else {
+    root = driveRoot;
+    if (!fromRoot) {
+      if (drives.currentDirectoryOf) driveDirectory = drives.currentDirectoryOf(*drive);
+      const std::optional<RootedPath> other =
+          driveDirectory ? splitRoot(*driveDirectory, true) : std::nullopt;
+      if (!other || !isDriveRoot(other->root, *drive)) return {error::kPathNotFound, {}};
+      start = other->rest;
+    }
+  }
+
+  std::vector<std::string_view> resolved;
+  if (!fromRoot) {
+    resolved.reserve(count + static_cast<size_t>(std::count(start->begin(), start->end(), '/')));
+    forEachComponent(*start, isHostSeparator, [&](std::string_view component) {
       if (!component.empty()) resolved.push_back(component);
       return true;
     });
@@ -118,11 +175,12 @@ DosNameResolution resolveDosName(std::string_view name, const std::optional<std:
     return true;
   });
   if (!inside) return {error::kPathNotFound, {}};
-  if (resolved.empty()) return {0, {false, "/"}};
-  size_t length = 0;
+  if (resolved.empty()) return {0, {false, std::string(root) + "/"}};
+  size_t length = root.size();
   for (const auto& component : resolved) length += component.size() + 1;
   std::string hostPath(length, '/');
-  size_t at = 0;
+  root.copy(hostPath.data(), root.size());
+  size_t at = root.size();
   for (const auto& component : resolved) {
     component.copy(hostPath.data() + at + 1, component.size());
     at += component.size() + 1;

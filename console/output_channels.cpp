@@ -74,7 +74,12 @@ OutputChannels::~OutputChannels() = default;
 void OutputChannels::openForOutput(std::string_view name, int channel, std::source_location where) {
   if (name.empty() || !isChannelNumber(channel)) raiseRunTimeError(error::kBadFileNameOrNumber, where);
   if (isOpen(channel)) raiseRunTimeError(error::kFileAlreadyOpen, where);
-  const DosNameResolution resolution = resolveDosName(name, files_.currentDirectory());
+  HostDrives drives;
+  if (files_.hasDrives()) {
+    drives.real = true;
+    drives.currentDirectoryOf = [this](char drive) { return files_.currentDirectoryOn(drive); };
+  }
+  const DosNameResolution resolution = resolveDosName(name, files_.currentDirectory(), drives);
   if (resolution.errorCode != 0) raiseRunTimeError(resolution.errorCode, where);
   const DosName& resolved = resolution.name;
   if (!resolved.printer) {

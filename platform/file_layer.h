@@ -56,13 +56,22 @@ class FileLayer {
  public:
   virtual ~FileLayer() = default;
 
-  /// The current directory as an absolute, "/"-separated path in the file system's own bytes;
-  /// nothing when it cannot be told (it was removed, for instance).
+  /// The current directory as an absolute, "/"-separated path in the file system's own bytes
+  /// (UTF-8 where the system's names are UTF-16); nothing when it cannot be told (it was removed,
+  /// for instance). Where drives are real it begins with its drive or share ("C:/Users").
   virtual std::optional<std::string> currentDirectory() = 0;
 
-  /// Opens the file at the absolute path `path` to replace it, or to create it when it does not
-  /// exist. The old file stays as it was until `finish` succeeds; then it holds exactly what was
-  /// written. An existing file that may not be written is refused before anything is created.
+  /// True where every drive letter is a root of its own (Windows); false where the file system has
+  /// one root, "/" (POSIX).
+  virtual bool hasDrives() const { return false; }
+
+  /// Where drives are real, the current directory of `drive` ('A'–'Z'), as currentDirectory tells
+  /// the current drive's; nothing without drives or when it cannot be told.
+  virtual std::optional<std::string> currentDirectoryOn(char /*drive*/) { return std::nullopt; }
+
+  /// Opens the file at the absolute, "/"-separated path `path` to replace it, or to create it when it does
+  /// not exist. The old file stays as it was until `finish` succeeds; then it holds exactly what was written.
+  /// An existing file that may not be written is refused before anything is created.
   virtual OpenedFile openForReplacement(const std::string& path) = 0;
 
   /// Opens the system's printer; every byte written reaches it in order, unchanged on a device, a

@@ -10,19 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <vector>
 
 #include "platform/posix/errno_status.h"
 #include "platform/posix/owned_fd.h"
 #include "platform/posix/write_all.h"
+#include "platform/temporary_names.h"
 
 namespace zan::platform::posix {
 
@@ -30,34 +28,6 @@ namespace {
 
 constexpr int kTemporaryAttempts = 100;
 constexpr mode_t kOrdinaryMode = 0666;
-
-// The file layer's own names for a new file that is not in place yet, never made from the report's.
-class TemporaryNames {
- public:
-  std::string next() {
-    char name[24];
-    std::snprintf(name, sizeof name, "%s%08x%s", kPrefix.data(), static_cast<unsigned>(random_()),
-                  kSuffix.data());
-    return name;
-  }
-
-  // True for exactly the names `next` gives.
-  static bool isOne(std::string_view name) {
-    if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
-        !name.ends_with(kSuffix))
-      return false;
-    const std::string_view digits = name.substr(kPrefix.size(), kDigits);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-  }
-
- private:
-  static constexpr std::string_view kPrefix = ".zan-";
-  static constexpr size_t kDigits = 8;
-  static constexpr std::string_view kSuffix = ".tmp";
-
-  std::mt19937 random_{std::random_device{}()};
-};
 
 bool isSameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;

@@ -136,5 +136,67 @@ TEST(DosName, WithoutACurrentDirectoryOnlyNamesFromTheRootResolve) {
   EXPECT_EQ(rooted.name.hostPath, "/OUT/A.ZAN");
 }
 
+// A host whose drives are real: the current drive is D:, C: has a current directory of its own,
+// and every other drive's is unknown.
+HostDrives driveDirectories() {
+  return {true, [](char drive) -> std::optional<std::string> {
+            if (drive == 'C') return std::string("C:/Users/Me");
+            if (drive == 'D') return std::string("D:/Work/Reports");
+            return std::nullopt;
+          }};
+}
+
+struct DriveCase {
+  std::optional<std::string> current;
+  std::string name;
+  int errorCode;
+  std::string hostPath;
+};
+
+TEST(DosName, WhereDrivesAreRealEachIsARootWithItsOwnCurrentDirectory) {
+  const std::optional<std::string> onD = std::string("D:/Work/Reports");
+  const std::optional<std::string> onShare = std::string("//Server/Share/Dir");
+  const std::vector<DriveCase> cases = {
+      {onD, "Northlan.ZAN", 0, "D:/Work/Reports/NORTHLAN.ZAN"},
+      {onD, "\\Legion.ZAN", 0, "D:/LEGION.ZAN"},
+      {onD, "D:A.ZAN", 0, "D:/Work/Reports/A.ZAN"},
+      {onD, "d:/Old/A.ZAN", 0, "D:/OLD/A.ZAN"},
+      {onD, "C:A.ZAN", 0, "C:/Users/Me/A.ZAN"},
+      {onD, "c:..\\A.ZAN", 0, "C:/Users/A.ZAN"},
+      {onD, "C:\\Old\\A.ZAN", 0, "C:/OLD/A.ZAN"},
+      {onD, "C:\\.", 0, "C:/"},
+      {onD, "Z:\\A.ZAN", 0, "Z:/A.ZAN"},
+      {onD, "..\\..\\A.ZAN", 0, "D:/A.ZAN"},
+      {std::string("d:/work"), "D:A.ZAN", 0, "d:/work/A.ZAN"},
+      {onShare, "A.ZAN", 0, "//Server/Share/Dir/A.ZAN"},
+      {onShare, "\\A.ZAN", 0, "//Server/Share/A.ZAN"},
+      {onShare, "C:A.ZAN", 0, "C:/Users/Me/A.ZAN"},
+      {std::nullopt, "C:\\A.ZAN", 0, "C:/A.ZAN"},
+      {std::nullopt, "C:A.ZAN", 0, "C:/Users/Me/A.ZAN"},
+      {onD, "..\\..\\..\\A.ZAN", error::kPathNotFound, ""},
+      {onD, "C:\\..\\A.ZAN", error::kPathNotFound, ""},
+      {onD, "E:A.ZAN", error::kPathNotFound, ""},
+      {onShare, "..\\..\\A.ZAN", error::kPathNotFound, ""},
+      {std::nullopt, "A.ZAN", error::kPathNotFound, ""},
+      {std::nullopt, "\\A.ZAN", error::kPathNotFound, ""},
+      {std::string("Work"), "A.ZAN", error::kPathNotFound, ""},
+      {std::string("//Server"), "A.ZAN", error::kPathNotFound, ""},
+      // The refusal rules are the same as without drives.
+      {onD, "C:", error::kBadFileName, ""},
+      {onD, "E:A+B", error::kBadFileName, ""},
+      {onD, "A.B.ZAN", error::kBadFileName, ""},
+      {onD, "1:A.ZAN", error::kBadFileName, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = resolveDosName(c.name, c.current, driveDirectories());
+    EXPECT_EQ(result.errorCode, c.errorCode) << c.name << " from " << c.current.value_or("nowhere");
+    EXPECT_EQ(result.name.hostPath, c.hostPath) << c.name << " from " << c.current.value_or("nowhere");
+  }
+  // Any drive's printer is the printer, even one whose current directory is unknown.
+  for (const std::string name : {"Prn", "E:Prn", "z:\\prn"}) {
+    EXPECT_TRUE(resolveDosName(name, std::nullopt, driveDirectories()).name.printer) << name;
+  }
+}
+
 }  // namespace
 }  // namespace zan::console

@@ -47,6 +47,19 @@ TEST_F(OutputChannelsTest, ADiskFileReceivesExactlyWhatIsWritten) {
   EXPECT_FALSE(channels.isOpen(1));
 }
 
+TEST_F(OutputChannelsTest, WhereDrivesAreRealANameOnAnotherDriveIsOpenedThere) {
+  files.realDrives = true;
+  files.current = "D:/Reports";
+  files.driveDirectories = {{'C', "C:/Users/Me"}};
+  channels.openForOutput("Northlan.ZAN", 1);
+  channels.openForOutput("c:Legion.ZAN", 2);
+  EXPECT_EQ(raised([&] { channels.openForOutput("E:Legion.ZAN", 3); }).value_or(ProgramEnd{}).errorCode,
+            error::kPathNotFound);
+  ASSERT_EQ(files.opened.size(), 2u);
+  EXPECT_EQ(files.opened[0]->path, "D:/Reports/NORTHLAN.ZAN");
+  EXPECT_EQ(files.opened[1]->path, "C:/Users/Me/LEGION.ZAN");
+}
+
 TEST_F(OutputChannelsTest, DiskOutputLeavesInPiecesOf512Bytes) {
   channels.openForOutput("A.ZAN", 1);
   const auto& record = *files.opened[0];

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ enum class Operation { Open, Write, Finish };
 class FakeFileLayer : public platform::FileLayer {
  public:
   std::optional<std::string> currentDirectory() override { return current; }
+  bool hasDrives() const override { return realDrives; }
+  std::optional<std::string> currentDirectoryOn(char drive) override {
+    const auto found = driveDirectories.find(drive);
+    if (found == driveDirectories.end()) return std::nullopt;
+    return found->second;
+  }
   platform::OpenedFile openForReplacement(const std::string& path) override { return open(false, path); }
   platform::OpenedFile openPrinter() override { return open(true, ""); }
 
@@ -49,6 +56,9 @@ class FakeFileLayer : public platform::FileLayer {
   bool failurePending(Operation operation) { return pending(operation).has_value(); }
 
   std::optional<std::string> current = std::string("/work/reports");
+  // Drives are real while this is set; then each drive's current directory is in the map.
+  bool realDrives = false;
+  std::map<char, std::string> driveDirectories;
   // Every open fails with this while it is not Ok.
   FileStatus openStatus = FileStatus::Ok;
   // A file opened while these are set fails its write with this index (from 0), and its finish.
