@@ -51,6 +51,8 @@ class ScreenHost : public Host, public DescriptorWait {
 
   /// Queues a key event the host has taken from its events.
   void queueKey(const KeyEvent& event) { pending_.push_back(event); }
+  /// How many key events are queued and not yet taken.
+  [[nodiscard]] size_t queuedKeys() const { return pending_.size(); }
   /// Records that the host is to end: the user closed it, or what it runs on has gone.
   void requestEnd() { endRequested_ = true; }
   /// Records a termination request, once one has arrived, as a request to end.

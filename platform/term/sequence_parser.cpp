@@ -256,8 +256,10 @@ void SequenceParser::ss3(uint8_t byte) {
   if (isFinal(byte)) {
     held_ += static_cast<char>(byte);
     endControlSequence(Sequence::Kind::Ss3);
-  } else if (byte >= 0x30 && byte <= 0x3B && held_.size() < introducerBytes() + 8) {
+  } else if (byte >= 0x30 && byte <= 0x3B) {
     held_ += static_cast<char>(byte);
+    // No key sends more: the rest of it is passed over, never typed.
+    if (held_.size() > introducerBytes() + 8) skip(State::SkipCsi);
   } else {
     cannotContinue(byte);
   }

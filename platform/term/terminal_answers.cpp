@@ -14,6 +14,14 @@
 
 namespace zan::platform::term {
 
+namespace {
+
+bool plausible(int px, int most) {
+  return px >= 1 && px <= most;
+}
+
+}  // namespace
+
 std::string probeQueries() {
   return std::string(kKittyKeyboardQuery) + std::string(kKittyGraphicsQuery) + std::string(kAreaSizeQuery) +
          std::string(kCellSizeQuery) + std::string(kSixelGeometryQuery) +
@@ -47,17 +55,30 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
   }
   if (reply.marker == 0 && reply.final == 't' && reply.intermediates.empty() &&
       reply.parameters.size() == 3) {
-    if (reply.parameters[0] == 4) {
-      answers.areaHeightPx = reply.parameters[1];
-      answers.areaWidthPx = reply.parameters[2];
-    } else if (reply.parameters[0] == 6) {
-      answers.cellHeightPx = reply.parameters[1];
-      answers.cellWidthPx = reply.parameters[2];
+    const int heightPx = reply.parameters[1];
+    const int widthPx = reply.parameters[2];
+    if (reply.parameters[0] == 4 && plausible(heightPx, kMaxAreaPx) && plausible(widthPx, kMaxAreaPx)) {
+      answers.areaHeightPx = heightPx;
+      answers.areaWidthPx = widthPx;
+    } else if (reply.parameters[0] == 6 && plausible(heightPx, kMaxCellPx) &&
+               plausible(widthPx, kMaxCellPx)) {
+      answers.cellHeightPx = heightPx;
+      answers.cellWidthPx = widthPx;
     }
   }
 }
 
+bool areaPlausible(const TerminalGeometry& geometry) {
+  return geometry.columns > 0 && geometry.rows > 0 &&
+         plausible(geometry.areaWidthPx / geometry.columns, kMaxCellPx) &&
+         plausible(geometry.areaHeightPx / geometry.rows, kMaxCellPx);
+}
+
 void completeCellSize(TerminalGeometry& geometry) {
+  if (!areaPlausible(geometry)) {
+    geometry.areaWidthPx = 0;
+    geometry.areaHeightPx = 0;
+  }
   if (geometry.cellWidthPx > 0 && geometry.cellHeightPx > 0) return;
   if (geometry.areaWidthPx > 0 && geometry.areaHeightPx > 0 && geometry.columns > 0 && geometry.rows > 0) {
     geometry.cellWidthPx = geometry.areaWidthPx / geometry.columns;

@@ -41,7 +41,13 @@ struct TerminalAnswers {
   int sixelHeightPx = 0;
 };
 
-/// Notes what `reply` tells in `answers`; replies to nothing the probe asked change nothing.
+/// The largest cell, and text area, a terminal is believed to have, in pixels; a size beyond them
+/// (or of 0) is treated as not told.
+inline constexpr int kMaxCellPx = 512;
+inline constexpr int kMaxAreaPx = 65535;
+
+/// Notes what `reply` tells in `answers`; replies to nothing the probe asked change nothing, and
+/// neither do sizes no terminal can have.
 void noteReply(const TerminalReply& reply, TerminalAnswers& answers);
 
 /// The terminal's size as the host knows it.
@@ -56,8 +62,11 @@ struct TerminalGeometry {
   int sixelHeightPx = 0;
 };
 
+/// Whether the text area's size is told and gives cells of 1..kMaxCellPx pixels.
+bool areaPlausible(const TerminalGeometry& geometry);
+
 /// One cell's size in pixels: as the terminal told it, else the text area divided by the cells,
-/// else 0.
+/// else 0. A text area whose cells would be beyond 1..kMaxCellPx is dropped (set to 0) first.
 void completeCellSize(TerminalGeometry& geometry);
 
 /// The smallest terminal, in cells, that kitty graphics scale the picture down into: a smaller one

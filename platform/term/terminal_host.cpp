@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "platform/posix/captured_output.h"
 #include "platform/posix/termination.h"
 #include "platform/posix/write_all.h"
@@ -60,7 +61,7 @@ TerminalAnswers probe(TerminalMode& mode, KeyDecoder& decoder, std::vector<KeyEv
     if (read < 0 && errno == EINTR) continue;
     if (read <= 0) break;
     for (const KeyEvent& event : decoder.feed(std::string_view(buffer, static_cast<size_t>(read)))) {
-      keys.push_back(event);
+      if (keys.size() < kMaxTypedAhead) keys.push_back(event);
     }
     for (const TerminalReply& reply : decoder.takeReplies()) noteReply(reply, answers);
   }
@@ -83,6 +84,12 @@ std::string leaveSequence(bool kittyKeys, bool linuxConsole) {
          (linuxConsole ? std::string(kConsoleDefaultCursor) : std::string()) + std::string(kLeaveScreen);
 }
 
+// Ctrl+C (a byte in raw mode) or the kitty protocol's Ctrl+Break.
+bool isBreak(const KeyEvent& event) {
+  return event.kind == KeyEvent::Kind::Break || (event.kind == KeyEvent::Kind::Press && event.keystroke &&
+                                                 *event.keystroke == Keystroke{false, kCtrlC});
+}
+
 }  // namespace
 
 TerminalHost::TerminalHost(const posix::TerminationRequests* termination, TerminalOptions options)
@@ -96,6 +103,7 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
     wakeRead_.reset(ends[0]);
     wakeWrite_.reset(ends[1]);
   }
+  mode_.watchEnd(termination != nullptr ? termination->wakeFd() : -1);
   if (lines_) {
     // Nothing to ask a terminal that knows no questions.
     graphics_ = Graphics::Lines;
@@ -121,7 +129,7 @@ TerminalHost::TerminalHost(const posix::TerminationRequests* termination, Termin
   size_ = mode_.size();
   TerminalGeometry geometry{size_.columns,        size_.rows,          answers.areaWidthPx,
                             answers.areaHeightPx, answers.cellWidthPx, answers.cellHeightPx};
-  if (geometry.areaWidthPx == 0 || geometry.areaHeightPx == 0) {
+  if (!areaPlausible(geometry)) {
     geometry.areaWidthPx = size_.widthPx;
     geometry.areaHeightPx = size_.heightPx;
   }
@@ -160,6 +168,7 @@ void TerminalHost::drawWhole() {
         "\x1b[0m\x1b[2J\x1b[H\x1b[?25lPlease enlarge the terminal to at least %d x %d (it is %d x %d).",
         painter_->columnsNeeded(), painter_->rowsNeeded(), size_.columns, size_.rows);
     mode_.write(request);
+    if (breakPrompted_) mode_.write("\r\n*Break*: press any key to return to the system.");
     return;
   }
   painter_->reset((size_.rows - painter_->rowsNeeded()) / 2, (size_.columns - painter_->columnsNeeded()) / 2);
@@ -189,6 +198,34 @@ void TerminalHost::redrawWhole() {
   painter_->fit({size_.columns, size_.rows, size_.widthPx, size_.heightPx, cellWidthPx_, cellHeightPx_,
                  sixelWidthPx_, sixelHeightPx_});
   drawWhole();
+  if (!fits()) return;
+  for (const KeyEvent& event : keptBack_) queueKey(event);
+  keptBack_.clear();
+}
+
+void TerminalHost::takeTyped(const KeyEvent& event) {
+  if (keptBack_.empty() && queuedKeys() == 0) overflowRung_ = false;
+  if (!fits() && !breaking_ && isBreak(event)) {
+    // The end must come at any size: the break is acted on now, and what it discards goes with it.
+    keptBack_.clear();
+    breaking_ = true;
+    // Ctrl+C too, as a key: the intro, which no break ends, is left by it, and the next answer
+    // acts on the break.
+    queueKey(KeyEvent{KeyEvent::Kind::Break, std::nullopt});
+    queueKey(KeyEvent{KeyEvent::Kind::Press, Keystroke{false, kCtrlC}});
+    return;
+  }
+  if (keptBack_.size() + queuedKeys() >= kMaxTypedAhead) {
+    if (!overflowRung_) beep();
+    overflowRung_ = true;
+    return;
+  }
+  // While the terminal is too small the keys wait: nothing typed then is acted on in the old size.
+  if (!fits() && !breaking_) {
+    keptBack_.push_back(event);
+  } else {
+    queueKey(event);
+  }
 }
 
 void TerminalHost::readInput() {
@@ -205,7 +242,7 @@ void TerminalHost::readInput() {
     if (event.kind == KeyEvent::Kind::Press && event.keystroke == kRedrawKey) {
       redraw = true;
     } else {
-      queueKey(event);
+      takeTyped(event);
     }
   }
   for (const TerminalReply& reply : decoder_.takeReplies()) redraw = redraw || isFocusIn(reply);
@@ -216,22 +253,26 @@ void TerminalHost::readInput() {
 void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeout) {
   // The screen is complete once the calculator waits: the lines written now are all of it.
   if (const std::string settled = painter_->settle(); !settled.empty()) mode_.write(settled);
-  // While the terminal is too small the keys wait in it: nothing typed then is lost or acted on.
-  const bool reading = fits();
+  if (breaking_ && !breakPrompted_ && !fits()) {
+    // The break has been acted on and the end waits for its key: the screen that says so cannot
+    // be shown, so the request says it.
+    breakPrompted_ = true;
+    drawWhole();
+  }
   const posix::TerminationRequests* requests = termination();
-  pollfd watched[4] = {{reading ? mode_.fd() : -1, POLLIN, 0},
+  pollfd watched[4] = {{mode_.fd(), POLLIN, 0},
                        {mode_.redrawFd(), POLLIN, 0},
                        {requests != nullptr ? requests->wakeFd() : -1, POLLIN, 0},
                        {wakeRead_.get(), POLLIN, 0}};
   std::optional<std::chrono::milliseconds> limit = timeout;
-  const bool escapeHeld = reading && decoder_.pending();
+  const bool escapeHeld = decoder_.pending();
   constexpr std::chrono::milliseconds kEscapePause{kEscapeTimeoutMs};
   if (escapeHeld && (!limit || *limit > kEscapePause)) limit = kEscapePause;
   const int got = ::poll(watched, 4, limit ? static_cast<int>(limit->count()) : -1);
   if (got < 0) return;  // a signal: its flag is looked at by the caller
   if (got == 0) {
     if (escapeHeld) {
-      for (const KeyEvent& event : decoder_.flush()) queueKey(event);
+      for (const KeyEvent& event : decoder_.flush()) takeTyped(event);
     }
     return;
   }
@@ -247,7 +288,7 @@ void TerminalHost::waitForEvents(std::optional<std::chrono::milliseconds> timeou
 
 bool TerminalHost::handleArrivedEvent() {
   // A terminal that has hung up reads as ready for ever.
-  if (endRequested() || !fits()) return false;
+  if (endRequested()) return false;
   pollfd ready{mode_.fd(), POLLIN, 0};
   if (::poll(&ready, 1, 0) <= 0) return false;
   readInput();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ enum class Graphics {
 };
 
 enum class BlockShapes;
+
+/// The most keys typed ahead that the host keeps for the calculator (or keeps back while the
+/// terminal is too small); beyond them typed keys are dropped, with one bell.
+inline constexpr size_t kMaxTypedAhead = 4096;
 
 /// The choices of the command line.
 struct TerminalOptions {
@@ -85,6 +90,7 @@ class TerminalHost final : public posix::ScreenHost {
   std::function<void()> waker() override;
   void beforeKeysTaken() override { handleRedraw(); }
   void readInput();
+  void takeTyped(const KeyEvent& event);
   void handleRedraw();
   // Clears the terminal and draws the screen again at the terminal's present size.
   void redrawWhole();
@@ -105,6 +111,14 @@ class TerminalHost final : public posix::ScreenHost {
   int cellHeightPx_ = 0;
   int sixelWidthPx_ = 0;
   int sixelHeightPx_ = 0;
+  // Typed while the terminal is too small: acted on once the screen fits.
+  std::deque<KeyEvent> keptBack_;
+  // Ctrl+C came while the terminal was too small: the run is ending, and takes keys at any size.
+  bool breaking_ = false;
+  // The end after that break waits for a key, and the request to enlarge the terminal says so.
+  bool breakPrompted_ = false;
+  // Keys have been dropped and the bell rung for it, since the keys typed ahead last ran out.
+  bool overflowRung_ = false;
   posix::OwnedFd wakeRead_;
   posix::OwnedFd wakeWrite_;
 };

@@ -3,15 +3,16 @@
 #include "platform/term/terminal_mode.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-
-#include "platform/posix/write_all.h"
 
 namespace zan::platform::term {
 namespace {
@@ -29,30 +30,60 @@ struct Shared {
   int redrawRead = -1;
   int redrawWrite = -1;
   volatile sig_atomic_t redraw = 0;
-  volatile sig_atomic_t away = 0;  // stopped: the terminal has been given back
+  volatile sig_atomic_t away = 0;        // stopped: the terminal has been given back
+  volatile sig_atomic_t writing = 0;     // write() waits for the terminal, with SIGTSTP let through
+  volatile sig_atomic_t stopWanted = 0;  // SIGTSTP came while write() waited: it stops once done
+  // The fatal signals this program took over from their default, to undo on leaving.
+  std::array<bool, 65> fatalInstalled{};
 };
 Shared shared;
 
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 constexpr std::array kHeldSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+// The other signals whose default ends the process (the real-time ones too, below): they give the
+// terminal back first, unless the program already does something else with them. SIGPIPE and
+// SIGXFSZ are not among them: the program ignores both, so that a write fails instead.
+constexpr std::array kFatalSignals = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,   SIGSYS,
+                                      SIGTRAP, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGIO};
+
+// How long the terminal's giving back waits for a terminal that does not read, and how long a write
+// goes on waiting once a stop or the end has been asked for.
+constexpr int kStuckWaitMs = 1000;
 
 // The bytes that put the terminal's look back whatever the program had set: the cursor shown in its
 // usual shape, attributes reset.
 constexpr std::string_view kAlwaysLeave = "\x1b[0m\x1b[0 q\x1b[?25h";
 
-void writeRaw(const char* bytes, size_t length) {
+long monotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Waits at most kStuckWaitMs for a terminal that has stopped reading; true when all went out.
+bool writeRaw(const char* bytes, size_t length) {
+  const long giveUpMs = monotonicMs() + kStuckWaitMs;
   while (length > 0) {
     const ssize_t put = ::write(shared.fd, bytes, length);
+    if (put > 0) {
+      bytes += put;
+      length -= static_cast<size_t>(put);
+      continue;
+    }
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes += put;
-    length -= static_cast<size_t>(put);
+    if (put == 0 || errno != EAGAIN) return false;
+    const long leftMs = giveUpMs - monotonicMs();
+    if (leftMs <= 0) return false;
+    pollfd ready{shared.fd, POLLOUT, 0};
+    ::poll(&ready, 1, static_cast<int>(leftMs));
   }
+  return true;
 }
 
 void giveBack() {
-  writeRaw(shared.leave.data(), shared.leaveLength);
-  ::tcsetattr(shared.fd, TCSADRAIN, &shared.saved);
+  // What could not be written cannot be drained either: the settings then go back at once.
+  const bool written = writeRaw(shared.leave.data(), shared.leaveLength);
+  ::tcsetattr(shared.fd, written ? TCSADRAIN : TCSANOW, &shared.saved);
 }
 
 void takeBack() {
@@ -77,6 +108,12 @@ void onCrash(int number) {
 
 void onStop(int) {
   const int savedErrno = errno;
+  if (shared.writing != 0) {
+    // Not in the middle of a sequence: write() stops once it is done or has given up.
+    shared.stopWanted = 1;
+    errno = savedErrno;
+    return;
+  }
   giveBack();
   shared.away = 1;
   struct sigaction stop {};
@@ -158,10 +195,26 @@ termios rawFrom(const termios& saved) {
   return raw;
 }
 
+// A fatal signal that is at its default now (not ignored, not handled elsewhere) gives the
+// terminal back and then dies as it would have.
+void installFatal(int number) {
+  struct sigaction previous {};
+  if (::sigaction(number, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
+  install(number, onCrash, SA_RESETHAND | SA_NODEFER);
+  shared.fatalInstalled[static_cast<size_t>(number)] = true;
+}
+
+template <typename Each>
+void forEachFatal(Each each) {
+  for (const int number : kFatalSignals) each(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX && number < 65; ++number) each(number);
+}
+
 }  // namespace
 
 TerminalMode::TerminalMode(std::string enter, std::string leave, bool plain)
-    : tty_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    // Non-blocking, so that a terminal that stops reading cannot hold a stop or the end back.
+    : tty_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) {
   if (!tty_)
     throw TerminalUnavailable(std::string("no terminal to run in (/dev/tty: ") + std::strerror(errno) + ")");
   if (::tcgetattr(tty_.get(), &saved_) != 0) {
@@ -193,6 +246,7 @@ TerminalMode::TerminalMode(std::string enter, std::string leave, bool plain)
     throw TerminalUnavailable(std::string("cannot set the terminal: ") + std::strerror(failure));
   }
   for (const int number : kCrashSignals) install(number, onCrash, SA_RESETHAND | SA_NODEFER);
+  forEachFatal(installFatal);
   install(SIGTSTP, onStop, 0);
   install(SIGCONT, onContinue, SA_RESTART);
   install(SIGWINCH, onResize, SA_RESTART);
@@ -203,6 +257,9 @@ TerminalMode::~TerminalMode() {
   {
     const HeldSignals held;
     for (const int number : kCrashSignals) uninstall(number);
+    forEachFatal([](int number) {
+      if (shared.fatalInstalled[static_cast<size_t>(number)]) uninstall(number);
+    });
     for (const int number : kHeldSignals) uninstall(number);
     if (shared.away == 0) giveBack();
     ::close(shared.redrawRead);
@@ -243,9 +300,58 @@ void TerminalMode::makePlain(std::string leave) {
   store(shared.leave, shared.leaveLength, leave);
 }
 
+void TerminalMode::watchEnd(int fd) {
+  endFd_ = fd;
+}
+
 bool TerminalMode::write(std::string_view bytes) {
+  using Clock = std::chrono::steady_clock;
   const HeldSignals held;
-  return posix::writeAll(tty_.get(), bytes) == 0;
+  // The terminal may stop reading (flow control, a stuck link): the write waits for it, but once a
+  // stop or the end has been asked for, only kStuckWaitMs more, so that neither is held back.
+  bool complete = true;
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(tty_.get(), bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0 || errno != EAGAIN) {
+      complete = false;
+      break;
+    }
+    pollfd watched[2] = {{tty_.get(), POLLOUT, 0}, {endFd_, POLLIN, 0}};
+    if (!giveUpAt_ && (shared.stopWanted != 0 || (endFd_ >= 0 && ::poll(&watched[1], 1, 0) > 0))) {
+      giveUpAt_ = Clock::now() + std::chrono::milliseconds(kStuckWaitMs);
+    }
+    int waitMs = -1;
+    if (giveUpAt_) {
+      waitMs =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*giveUpAt_ - Clock::now()).count());
+      if (waitMs <= 0) {
+        // Given up: the end needs no more of the screen, and the return from a stop redraws it.
+        complete = false;
+        break;
+      }
+    }
+    // SIGTSTP is let through the wait only to be noted: the stop comes after the write.
+    sigset_t waiting;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &waiting);
+    sigdelset(&waiting, SIGTSTP);
+    const timespec limit{waitMs / 1000, (waitMs % 1000) * 1'000'000L};
+    shared.writing = 1;
+    ::ppoll(watched, giveUpAt_ ? 1 : 2, giveUpAt_ ? &limit : nullptr, &waiting);
+    shared.writing = 0;
+  }
+  if (shared.stopWanted != 0) {
+    shared.stopWanted = 0;
+    giveUpAt_.reset();
+    // Held until the signals are let through again, when the handler gives the terminal back.
+    ::raise(SIGTSTP);
+  }
+  if (complete) giveUpAt_.reset();
+  return complete;
 }
 
 TerminalMode::Size TerminalMode::size() const {

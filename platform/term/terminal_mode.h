@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,10 @@ struct TerminalUnavailable : std::exception {
 };
 
 /// The controlling terminal in raw mode, with signals off (Ctrl+C, Ctrl+Z and Ctrl+\ arrive as
-/// bytes). While one exists, a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) restores the
-/// terminal and then dies of its signal; SIGTSTP restores it and stops, SIGCONT takes it back (raw
+/// bytes). While one exists, a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) and every other
+/// signal whose default ends the process (SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, the real-time
+/// signals, …), where the program has not taken it for something else, restores the terminal and
+/// then dies of its signal; SIGTSTP restores it and stops, SIGCONT takes it back (raw
 /// mode and `enter` again) and asks for a redraw; SIGWINCH asks for a redraw. One instance at a time.
 class TerminalMode {
  public:
@@ -50,9 +54,14 @@ class TerminalMode {
   void setLeave(std::string leave);
   /// From now on the terminal is plain: nothing is written on entering, and only `leave` on leaving.
   void makePlain(std::string leave);
-  /// Writes every byte to the terminal; false when it refuses them (it has hung up). Stops and
-  /// resizes are held back meanwhile, so a sequence is never cut in two by the terminal's return.
+  /// Writes every byte to the terminal; false when it refuses them (it has hung up) or the write
+  /// was given up. Stops and resizes are held back meanwhile, so a sequence is never cut in two by
+  /// the terminal's return. A terminal that does not read is waited for, but once a stop
+  /// (SIGTSTP) or the end (`watchEnd`) has been asked for, for one second more at most: then the
+  /// rest is dropped, a redraw is asked for, and the stop happens.
   bool write(std::string_view bytes);
+  /// A descriptor that becomes readable when the program is to end (-1 for none), for `write`.
+  void watchEnd(int fd);
   /// The terminal's size in cells and, where it tells, in pixels (0 when it does not).
   struct Size {
     int columns = 0;
@@ -65,6 +74,9 @@ class TerminalMode {
  private:
   posix::OwnedFd tty_;
   termios saved_{};
+  int endFd_ = -1;
+  // Once a stop or the end is asked for while the terminal does not read: when writes give up.
+  std::optional<std::chrono::steady_clock::time_point> giveUpAt_;
 };
 
 }  // namespace zan::platform::term

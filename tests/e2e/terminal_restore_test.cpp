@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/terminal_checks.h"
 #include "tests/e2e/terminal_fixture.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/e2e/window_support.h"
@@ -17,24 +18,6 @@ namespace {
 
 using std::chrono::seconds;
 constexpr std::chrono::milliseconds kPatience = seconds(30);
-
-std::string sttyOf(const std::string& device) {
-  return window::runCapturing({"/bin/stty", "-a", "-F", device}, {}).output;
-}
-
-// The screen left after it was last entered, and the cursor shown and focus reporting turned off
-// after that.
-::testing::AssertionResult leftTheScreen(const std::string& output) {
-  const size_t entered = output.rfind("\x1b[?1049h");
-  if (entered == std::string::npos) return ::testing::AssertionFailure() << "the screen was never entered";
-  const size_t left = output.find("\x1b[?1049l", entered);
-  if (left == std::string::npos) return ::testing::AssertionFailure() << "the alternate screen was not left";
-  if (output.find("\x1b[?25h", entered) == std::string::npos)
-    return ::testing::AssertionFailure() << "the cursor was not shown again";
-  if (output.find("\x1b[?1004l", entered) == std::string::npos)
-    return ::testing::AssertionFailure() << "focus reporting was left on";
-  return ::testing::AssertionSuccess();
-}
 
 // Whether some row of the screen holds `text`.
 bool screenShows(const TerminalSession& session, const std::string& text) {

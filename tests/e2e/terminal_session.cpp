@@ -216,6 +216,21 @@ VTermPos TerminalSession::cursor() const {
 
 void TerminalSession::answer(const char* bytes, size_t length, void* self) {
   auto* session = static_cast<TerminalSession*>(self);
+  if (!session->answerFirst_.empty()) {
+    // All of it before the answer, however long: the program reads meanwhile.
+    const std::string first = std::exchange(session->answerFirst_, {});
+    for (std::string_view left = first; !left.empty();) {
+      const ssize_t sent = write(session->master_, left.data(), left.size());
+      if (sent > 0) {
+        left.remove_prefix(static_cast<size_t>(sent));
+      } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd writable{session->master_, POLLOUT, 0};
+        poll(&writable, 1, 1000);
+      } else {
+        break;
+      }
+    }
+  }
   [[maybe_unused]] const ssize_t put = write(session->master_, bytes, length);
 }
 

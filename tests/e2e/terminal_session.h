@@ -57,6 +57,11 @@ class TerminalSession {
   /// Hangs up: the terminal goes away as when its window is closed.
   void hangUp();
 
+  /// Sends `bytes` just before the terminal's next answer to a query, as a terminal that answers
+  /// otherwise would (the probe's replies, say); all of them, however long, while the program
+  /// reads.
+  void answerFirst(std::string bytes) { answerFirst_ = std::move(bytes); }
+
   /// Types bytes as the terminal would send them.
   void send(std::string_view bytes);
 
@@ -96,6 +101,7 @@ class TerminalSession {
   std::optional<int> status_;
   std::string output_;
   std::string slaveName_;
+  std::string answerFirst_;
 };
 
 }  // namespace zan::testing
