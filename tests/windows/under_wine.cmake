@@ -18,6 +18,11 @@ set(windows_options "")
 if(DEFINED ZAN_UNIFONT)
   list(APPEND windows_options -DZAN_UNIFONT=${ZAN_UNIFONT})
 endif()
+set(windows_depends make_glyphs)
+if(TARGET make_icon)
+  list(APPEND windows_options -DZAN_MAKE_ICON=$<TARGET_FILE:make_icon>)
+  list(APPEND windows_depends make_icon)
+endif()
 ExternalProject_Add(zan_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${windows_dir}
@@ -32,7 +37,7 @@ ExternalProject_Add(zan_windows
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  DEPENDS make_glyphs)
+  DEPENDS ${windows_depends})
 
 set(wine_run ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_run)
 set(wine_prefix ${CMAKE_BINARY_DIR}/windows-wine)
