@@ -53,9 +53,9 @@ web: deps-web
 	cmake --preset web
 	cmake --build --preset web
 
-# Windows, cross-built by mingw-w64 into build/windows: so far the libraries and their unit tests
-# (which `make check` and `make test` run under wine); the glyph table comes from the native
-# make_glyphs of build/run, as the page's does.
+# Windows, cross-built by mingw-w64 into build/windows: zan.exe, the libraries and their unit tests
+# (which `make check` and `make test` run under wine, zan.exe too); the glyph table and the icon
+# come from the native make_glyphs and make_icon of build/run, as the page's do.
 windows: deps-windows
 	cmake --preset run
 	cmake --build --preset run --target make_glyphs make_icon

@@ -1,11 +1,14 @@
 // Build-time helper: draws the desktop icon from the program's own glyphs and palette, a 16 × 16
 // picture ("Z÷", the calculator's initial and a division sign, on its blue), written as a PNG of
-// SIZE × SIZE pixels, each picture pixel a square block so the larger icons stay as crisp as the window.
+// SIZE × SIZE pixels, each picture pixel a square block so the larger icons stay as crisp as the window,
+// or as the Windows program's icon file.
 #include <png.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/glyphs.h"
@@ -47,17 +50,21 @@ Picture drawIcon() {
   return picture;
 }
 
-bool writePng(const char* path, const Picture& picture, int size) {
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
+// The picture at SIZE × SIZE as PNG bytes; nothing when libpng fails.
+bool encodePng(const Picture& picture, int size, std::vector<unsigned char>& bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp writer, png_bytep data, size_t length) {
+        auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(writer));
+        out->insert(out->end(), data, data + length);
+      },
+      nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -76,18 +83,61 @@ bool writePng(const char* path, const Picture& picture, int size) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
+}
+
+void appendLittleEndian(std::vector<unsigned char>& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A Windows icon file of the sizes the shell asks for, each image a PNG (which Windows reads
+// inside an icon since Vista).
+bool encodeIco(const Picture& picture, std::vector<unsigned char>& bytes) {
+  constexpr std::array<int, 4> kSizes = {16, 32, 48, 256};
+  std::array<std::vector<unsigned char>, kSizes.size()> images;
+  for (size_t i = 0; i < kSizes.size(); ++i) {
+    if (!encodePng(picture, kSizes[i], images[i])) return false;
+  }
+  appendLittleEndian(bytes, 0, 2);
+  appendLittleEndian(bytes, 1, 2);  // an icon, not a cursor
+  appendLittleEndian(bytes, kSizes.size(), 2);
+  auto offset = static_cast<uint32_t>(6 + 16 * kSizes.size());
+  for (size_t i = 0; i < kSizes.size(); ++i) {
+    appendLittleEndian(bytes, kSizes[i] % 256, 1);  // 0 stands for 256
+    appendLittleEndian(bytes, kSizes[i] % 256, 1);
+    appendLittleEndian(bytes, 0, 2);  // no palette, reserved
+    appendLittleEndian(bytes, 1, 2);  // planes
+    appendLittleEndian(bytes, 24, 2);
+    appendLittleEndian(bytes, static_cast<uint32_t>(images[i].size()), 4);
+    appendLittleEndian(bytes, offset, 4);
+    offset += static_cast<uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) bytes.insert(bytes.end(), image.begin(), image.end());
+  return true;
+}
+
+bool writeFile(const char* path, const std::vector<unsigned char>& bytes) {
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int size = argc == 3 ? std::atoi(argv[1]) : 0;
-  if (size < kPicture || size % kPicture != 0) {
-    std::fprintf(stderr, "usage: make_icon SIZE OUTPUT.png   (SIZE a multiple of %d)\n", kPicture);
+  const bool ico = argc == 3 && std::strcmp(argv[1], "--ico") == 0;
+  const int size = argc == 3 && !ico ? std::atoi(argv[1]) : 0;
+  if (!ico && (size < kPicture || size % kPicture != 0)) {
+    std::fprintf(stderr,
+                 "usage: make_icon SIZE OUTPUT.png   (SIZE a multiple of %d)\n"
+                 "       make_icon --ico OUTPUT.ico  (the Windows icon, 16 to 256 pixels)\n",
+                 kPicture);
     return 2;
   }
-  if (!writePng(argv[2], drawIcon(), size)) {
+  std::vector<unsigned char> bytes;
+  const bool encoded = ico ? encodeIco(drawIcon(), bytes) : encodePng(drawIcon(), size, bytes);
+  if (!encoded || !writeFile(argv[2], bytes)) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
     std::remove(argv[2]);
     return 1;

@@ -31,7 +31,7 @@ class Win32FileLayer final : public FileLayer {
   /// anything is made. Once a save is in place, the temporary files that earlier saves killed
   /// before their end left in the directory, and that no running save holds open, are removed.
   OpenedFile openForReplacement(const std::string& path) override;
-  /// The Windows printer comes with the Windows program; until then no printer is configured.
+  /// No Windows printer yet: DeviceUnavailable, as where no printer is configured.
   OpenedFile openPrinter() override;
 };
 
