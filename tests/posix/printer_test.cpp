@@ -567,8 +567,9 @@ TEST_F(PrinterTest, ACommandsWordsGoToTheHostWithTheVerdictAndOnlyTheFirstOnesAr
     RecordingWait wait;
     OpenedFile printer = openCommand(c.command, wait);
     ASSERT_EQ(printer.status, FileStatus::Ok);
-    EXPECT_EQ(printer.file->write("the report\r\n"), FileStatus::Ok);
-    EXPECT_EQ(printer.file->finish(), c.status);
+    // A command that has already ended when the report comes gives its verdict at the write.
+    const FileStatus written = printer.file->write("the report\r\n");
+    EXPECT_EQ(written == FileStatus::Ok ? printer.file->finish() : written, c.status);
     EXPECT_EQ(wait.told, std::vector<RecordingWait::Told>{c.told});
   }
 }
